@@ -1,0 +1,42 @@
+# The two set-up commands: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+CMAKE_FLAGS ?=
+ifeq ($(CI),true)
+CMAKE_FLAGS += -DDRIFTKEY_WERROR=ON
+endif
+
+.PHONY: run test bench deps release debug sanitize clean
+
+deps:
+	@tools/install-deps
+
+release: deps
+	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DDRIFTKEY_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD)/release -j $(JOBS)
+
+# Builds a release build and starts the game on the bundled practice file.
+run: release
+	cd data && ../$(BUILD)/release/driftkey
+
+debug: deps
+	cmake -S . -B $(BUILD)/debug -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD)/debug -j $(JOBS)
+
+sanitize: deps
+	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DDRIFTKEY_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD)/sanitize -j $(JOBS)
+
+# Builds and runs every test, then again with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+test: debug sanitize
+	ctest --test-dir $(BUILD)/debug --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DDRIFTKEY_TESTS=OFF -DDRIFTKEY_BENCH=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD)/bench -j $(JOBS)
+	bench/run $(BUILD)/bench
+
+clean:
+	rm -rf $(BUILD)

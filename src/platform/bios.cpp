@@ -1,0 +1,73 @@
+// The BIOS keyboard and clock calls, the speaker and the millisecond wait.
+#include "platform/bios.h"
+
+#include "platform/internal.h"
+#include "platform/speaker.h"
+
+namespace pc {
+
+int bioskey(int cmd) {
+    machine& m = the_machine();
+    switch (cmd) {
+    case 0:
+        return detail::take_key(false);
+    case 1:
+        spend(detail::cost_us::bios_call);
+        return keys_waiting() > 0 ? m.key_ring[m.key_head] : 0;
+    default:
+        spend(detail::cost_us::bios_call);
+        return m.shift_flags;
+    }
+}
+
+namespace {
+// Ticks since the machine started, from its clock.
+std::int64_t ticks_elapsed() {
+    const std::uint64_t now_us = the_machine().now_us;
+    const std::uint64_t whole_s = now_us / 1'000'000;
+    const std::uint64_t rest_us = now_us % 1'000'000;
+    return static_cast<std::int64_t>((whole_s * 1'193'182 + rest_us * 1'193'182 / 1'000'000) / 65'536);
+}
+}  // namespace
+
+std::int32_t biostime(int cmd, std::int32_t new_ticks) {
+    spend(detail::cost_us::bios_call);
+    machine& m = the_machine();
+    if (cmd != 0) {
+        m.config.start_ticks = static_cast<std::int32_t>(
+            ((new_ticks - ticks_elapsed()) % ticks_per_day + ticks_per_day) % ticks_per_day);
+        return new_ticks;
+    }
+    return static_cast<std::int32_t>((m.config.start_ticks + ticks_elapsed()) % ticks_per_day);
+}
+
+namespace {
+void set_speaker(int freq_hz) {
+    machine& m = the_machine();
+    m.speaker_hz = freq_hz;
+    m.speaker_log.emplace_back(m.now_us, freq_hz);
+    if (m.host != nullptr) m.host->on_speaker(m.now_us, freq_hz);
+}
+}  // namespace
+
+void sound(int freq_hz) {
+    detail::trace("sound %d", freq_hz);
+    set_speaker(freq_hz > 0 ? freq_hz : 0);
+    spend(detail::cost_us::speaker);
+}
+
+void nosound() {
+    detail::trace("nosound");
+    set_speaker(0);
+    spend(detail::cost_us::speaker);
+}
+
+void delay(unsigned delay_ms) { spend(static_cast<std::uint64_t>(delay_ms) * 1000); }
+
+namespace detail {
+void silence_speaker() {
+    if (the_machine().speaker_hz != 0) set_speaker(0);
+}
+}  // namespace detail
+
+}  // namespace pc

@@ -1,0 +1,68 @@
+// The headless backend: script events applied at their virtual times.
+#include "platform/headless/headless_backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/headless/screenshot.h"
+#include "platform/internal.h"
+#include "platform/runtime.h"
+
+namespace pc::sim {
+
+headless_backend::headless_backend(script the_script, std::uint64_t idle_us)
+    : script_(std::move(the_script)),
+      idle_deadline_us_(script_.end_us + idle_us),
+      idle_us_(idle_us) {}
+
+std::uint64_t headless_backend::on_deadline(std::uint64_t now_us) {
+    while (next_ < script_.events.size() && script_.events[next_].at_us <= now_us) {
+        apply(script_.events[next_++]);
+    }
+    if (next_ < script_.events.size()) return script_.events[next_].at_us;
+    if (now_us >= idle_deadline_us_) stop_idle();
+    return idle_deadline_us_;
+}
+
+bool headless_backend::wait_for_key() {
+    while (keys_waiting() == 0) {
+        const bool events_left = next_ < script_.events.size();
+        advance_clock_to(events_left ? script_.events[next_].at_us : idle_deadline_us_);
+    }
+    return true;
+}
+
+bool headless_backend::wait_for_line_key() {
+    // A line read sees the end of input as soon as the script has no keys left.
+    if (keys_waiting() == 0 && !keys_remain()) return false;
+    return wait_for_key();
+}
+
+bool headless_backend::keys_remain() const {
+    for (std::size_t i = next_; i < script_.events.size(); ++i) {
+        if (script_.events[i].what == script_event::kind::key) return true;
+    }
+    return false;
+}
+
+void headless_backend::apply(const script_event& event) {
+    std::string error;
+    switch (event.what) {
+    case script_event::kind::key: push_key(event.word); break;
+    case script_event::kind::shift: set_shift_flags(event.flags); break;
+    case script_event::kind::shot:
+        if (!write_screenshot(event.path, &error) && capture_error_.empty()) capture_error_ = error;
+        break;
+    case script_event::kind::dump:
+        if (!write_text_dump(event.path, &error) && capture_error_.empty()) capture_error_ = error;
+        break;
+    }
+}
+
+void headless_backend::stop_idle() {
+    std::fprintf(stderr, "driftkey-sim: the script ended and the program ran on for %.3g s; stopped it\n",
+                 static_cast<double>(idle_us_) / 1e6);
+    pc::exit(124);
+}
+
+}  // namespace pc::sim

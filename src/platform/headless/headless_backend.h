@@ -1,0 +1,38 @@
+// The headless backend: the machine runs as fast as the host allows, keys
+// come from a script at their virtual times, and pictures are taken on cue.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/headless/script.h"
+#include "platform/machine.h"
+
+namespace pc::sim {
+
+class headless_backend final : public backend {
+public:
+    // Plays the_script; idle_us after the script's end the run is stopped
+    // with status 124.
+    headless_backend(script the_script, std::uint64_t idle_us);
+
+    std::uint64_t on_deadline(std::uint64_t now_us) override;
+    bool wait_for_key() override;
+    bool wait_for_line_key() override;
+
+    // The first problem met while taking a picture, empty when none.
+    const std::string& capture_error() const { return capture_error_; }
+
+private:
+    void apply(const script_event& event);
+    bool keys_remain() const;
+    [[noreturn]] void stop_idle();
+
+    script script_;
+    std::size_t next_ = 0;
+    std::uint64_t idle_deadline_us_;
+    std::uint64_t idle_us_;
+    std::string capture_error_;
+};
+
+}  // namespace pc::sim

@@ -1,0 +1,64 @@
+// One simulation run: a fresh headless machine, the program on it, and what
+// it left behind (status, trace, standard output, screen).
+#include "platform/headless/simulation.h"
+
+#include <cstdio>
+
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/screenshot.h"
+
+namespace pc::sim {
+
+namespace {
+std::string read_stream(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char chunk[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, count);
+    return text;
+}
+
+bool write_file(const std::string& path, const std::string& text, std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return *error = "cannot write " + path, false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return (std::fclose(file) == 0 && written) || (*error = "cannot write " + path, false);
+}
+}  // namespace
+
+result run(const options& opts, const std::function<int()>& program) {
+    result out;
+    script the_script;
+    if (!parse_script(opts.script, &the_script, &out.script_error)) {
+        out.status = 2;
+        return out;
+    }
+    headless_backend host(std::move(the_script), static_cast<std::uint64_t>(opts.idle_s * 1e6));
+    std::FILE* trace = std::tmpfile();
+    machine_config config = opts.machine;
+    config.trace = trace;
+    reset_machine(config, &host);
+    the_machine().fb.mark_all_dirty();  // nothing presents here, so nothing tracks changes
+    out.status = run_program(program);
+
+    std::string error;
+    if (!opts.final_shot_path.empty() && !write_screenshot(opts.final_shot_path, &error)) {
+        out.script_error = error;
+    }
+    if (!host.capture_error().empty() && out.script_error.empty()) out.script_error = host.capture_error();
+    if (trace != nullptr) {
+        std::fflush(trace);
+        out.trace = read_stream(trace);
+        std::fclose(trace);
+    }
+    the_machine().config.trace = nullptr;
+    if (!opts.trace_path.empty() && !write_file(opts.trace_path, out.trace, &error) && out.script_error.empty()) {
+        out.script_error = error;
+    }
+    out.stdout_text = the_machine().captured_stdout;
+    out.text_dump = text_dump();
+    return out;
+}
+
+}  // namespace pc::sim

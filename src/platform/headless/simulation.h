@@ -1,0 +1,41 @@
+// Running a program on the headless machine from a key script: the engine of
+// the simulator and of the tests that play whole behaviours.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace pc::sim {
+
+struct options {
+    machine_config machine;
+    // The key script's text (see docs/simulator.md).
+    std::string script;
+    // Virtual seconds after the script's last command before the run is ended
+    // with status 124.
+    double idle_s = 30.0;
+    // Written when not empty: the trace, and the screen at the end as PNG.
+    std::string trace_path;
+    std::string final_shot_path;
+};
+
+struct result {
+    int status = 0;
+    // The standard-output mirror of the text screen.
+    std::string stdout_text;
+    // The trace lines, whether or not trace_path was given.
+    std::string trace;
+    // The text screen at the end, as UTF-8 lines without trailing blanks.
+    std::string text_dump;
+    // A problem with the script itself (a bad line), empty when none; the
+    // program is not run then.
+    std::string script_error;
+};
+
+// Runs program on a fresh headless machine configured by opts and returns
+// what it left behind.
+result run(const options& opts, const std::function<int()>& program);
+
+}  // namespace pc::sim

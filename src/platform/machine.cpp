@@ -1,0 +1,178 @@
+// The machine core: its clock and deadlines, the BIOS keyboard ring, running
+// a program and ending it.
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include "platform/internal.h"
+
+namespace pc {
+
+namespace {
+// One machine per process; heap-held because its video memory is large.
+std::unique_ptr<machine> current = std::make_unique<machine>();
+
+void run_deadline() {
+    machine& m = *current;
+    if (m.host == nullptr) {
+        m.deadline_us = std::numeric_limits<std::uint64_t>::max();
+        return;
+    }
+    const std::uint64_t next = m.host->on_deadline(m.now_us);
+    m.deadline_us = std::max(next, m.now_us + 1);
+}
+}  // namespace
+
+machine& the_machine() { return *current; }
+
+bool parse_adapter(const std::string& name, adapter* out) {
+    static const std::pair<const char*, adapter> names[] = {
+        {"cga", adapter::cga}, {"ega", adapter::ega}, {"vga", adapter::vga},
+        {"herc", adapter::herc}, {"mcga", adapter::mcga}, {"none", adapter::none},
+    };
+    for (const auto& [text, value] : names) {
+        if (name == text) {
+            *out = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+void reset_machine(const machine_config& config, backend* host) {
+    current = std::make_unique<machine>();
+    machine& m = *current;
+    m.config = config;
+    m.host = host;
+    detail::clear_text_screen();
+    detail::reset_graphics();
+    detail::reset_console();
+    detail::reset_files();
+    m.deadline_us = 0;  // the first platform call asks the backend for its deadline
+}
+
+// ---------------------------------------------------------------------------
+// Time.
+
+void spend(std::uint64_t cost_us) {
+    machine& m = *current;
+    m.now_us += cost_us;
+    if (m.now_us >= m.deadline_us) run_deadline();
+}
+
+void advance_clock_to(std::uint64_t at_us) {
+    machine& m = *current;
+    if (at_us > m.now_us) m.now_us = at_us;
+    if (m.now_us >= m.deadline_us) run_deadline();
+}
+
+void request_deadline(std::uint64_t at_us) {
+    machine& m = *current;
+    m.deadline_us = std::min(m.deadline_us, std::max(at_us, m.now_us + 1));
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard ring.
+
+bool push_key(std::uint16_t word) {
+    machine& m = *current;
+    const int next_tail = (m.key_tail + 1) % 16;
+    if (next_tail == m.key_head) return false;  // full: the BIOS drops the key
+    m.key_ring[m.key_tail] = word;
+    m.key_tail = next_tail;
+    return true;
+}
+
+void set_shift_flags(std::uint8_t flags) { current->shift_flags = flags & 3; }
+
+int keys_waiting() {
+    const machine& m = *current;
+    return (m.key_tail - m.key_head + 16) % 16;
+}
+
+namespace detail {
+
+int take_key(bool line_read) {
+    machine& m = *current;
+    while (keys_waiting() == 0) {
+        const bool more = m.host != nullptr &&
+                          (line_read ? m.host->wait_for_line_key() : m.host->wait_for_key());
+        if (!more) {
+            if (line_read) return -1;
+            fatal("The keyboard input has ended.", 124);
+        }
+    }
+    const std::uint16_t word = m.key_ring[m.key_head];
+    m.key_head = (m.key_head + 1) % 16;
+    trace("key 0x%04X", word);
+    spend(cost_us::take_key);
+    return word;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+// Running and ending a program.
+
+int run_program(const std::function<int()>& program) {
+    int status = 0;
+    try {
+        status = program();
+    } catch (const detail::program_exit& ended) {
+        status = ended.status;
+    }
+    detail::silence_speaker();
+    detail::trace("exit %d", status);
+    if (current->host != nullptr) current->host->on_exit(status);
+    return status;
+}
+
+void fatal(const char* message, int status) {
+    detail::set_screen_mode(screen_mode::text);
+    console_write(message, std::char_traits<char>::length(message));
+    console_write("\n", 1);
+    throw detail::program_exit{status};
+}
+
+// ---------------------------------------------------------------------------
+// Palette.
+
+const std::uint32_t pc_palette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+std::uint32_t screen_palette(int index) {
+    const machine& m = *current;
+    if (m.mode == screen_mode::graphics && m.fb.max_colour == 1) {
+        return index == 0 ? 0x000000 : 0xFFFFFF;
+    }
+    return pc_palette[index & 15];
+}
+
+// ---------------------------------------------------------------------------
+// Video memory bookkeeping.
+
+void framebuffer::mark_dirty(rect r) {
+    if (all_dirty) return;
+    if (static_cast<int>(dirty.size()) < max_dirty_rects) {
+        dirty.push_back(r);
+        return;
+    }
+    for (const rect& d : dirty) {
+        r.left = std::min(r.left, d.left);
+        r.top = std::min(r.top, d.top);
+        r.right = std::max(r.right, d.right);
+        r.bottom = std::max(r.bottom, d.bottom);
+    }
+    dirty.assign(1, r);
+}
+
+void framebuffer::mark_all_dirty() {
+    all_dirty = true;
+    dirty.clear();
+}
+
+}  // namespace pc

@@ -1,0 +1,181 @@
+// The virtual PC itself: its one clock, its video memory, keyboard buffer and
+// speaker, and the seam to a backend that shows the picture and feeds keys.
+// Game code never includes this header; backends, the simulator and tests do.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+// ---------------------------------------------------------------------------
+// Configuration, fixed when the machine is reset.
+
+enum class adapter { cga, ega, vga, herc, mcga, none };
+
+// Parses "cga", "ega", "vga", "herc", "mcga" or "none"; false for anything else.
+bool parse_adapter(const std::string& name, adapter* out);
+
+struct machine_config {
+    adapter detected = adapter::vga;
+    // Host directory that stands for the DOS current directory.
+    std::string working_dir = ".";
+    // Calendar seconds that time() starts from, and the BIOS tick count at start.
+    std::int32_t start_time_s = 567'993'600;  // 1988-01-01 00:00:00 UTC
+    std::int32_t start_ticks = 0;
+    bool fail_driver_registration = false;
+    bool fail_font_registration = false;
+    // Where the text screen is mirrored: the host's standard output unless
+    // captured (tests read the capture).
+    bool capture_stdout = false;
+    // Trace lines go here when set (not owned).
+    std::FILE* trace = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Video memory.
+
+constexpr int max_screen_width = 720;
+constexpr int max_screen_height = 480;
+
+struct rect {
+    int left, top, right, bottom;  // inclusive
+};
+
+struct framebuffer {
+    int width = 640;
+    int height = 480;
+    int max_colour = 15;
+    std::uint8_t pixels[max_screen_width * max_screen_height] = {};
+    // Regions changed since a backend last took them; more than
+    // max_dirty_rects are merged into one bounding box.
+    static constexpr int max_dirty_rects = 64;
+    std::vector<rect> dirty;
+    bool all_dirty = true;
+
+    std::uint8_t& at(int x, int y) { return pixels[y * width + x]; }
+    std::uint8_t at(int x, int y) const { return pixels[y * width + x]; }
+    void mark_dirty(rect r);
+    void mark_all_dirty();
+};
+
+constexpr int text_columns = 80;
+constexpr int text_rows = 25;
+
+struct text_screen {
+    std::uint8_t chars[text_rows][text_columns];
+    std::uint8_t attrs[text_rows][text_columns];
+    int cursor_x = 0;
+    int cursor_y = 0;
+    bool dirty = true;
+};
+
+// ---------------------------------------------------------------------------
+// The backend seam.
+
+class backend {
+public:
+    virtual ~backend() = default;
+    // The clock has reached the deadline this backend asked for: take in what
+    // is due (keys, shift changes, its own events) and return the next
+    // deadline, in machine microseconds (later than now_us).
+    virtual std::uint64_t on_deadline(std::uint64_t now_us) = 0;
+    // A program waits for a key and the buffer is empty: move the clock on
+    // (advance_clock_to) until a key is in the buffer. Returns false when no
+    // key will ever come (the input has ended).
+    virtual bool wait_for_key() = 0;
+    // The same wait for a line read (gets), which may give up sooner: a
+    // scripted machine reports the end of input as soon as its keys are used up.
+    virtual bool wait_for_line_key() { return wait_for_key(); }
+    // The speaker changed at at_us: freq_hz 0 is silence.
+    virtual void on_speaker(std::uint64_t at_us, int freq_hz) { (void)at_us; (void)freq_hz; }
+    // The screen switched between text and graphics, or changed size.
+    virtual void on_mode_change() {}
+    // The program ends with status; the machine is still intact.
+    virtual void on_exit(int status) { (void)status; }
+};
+
+// ---------------------------------------------------------------------------
+// Machine state. One machine per process; reset_machine starts it afresh.
+
+enum class screen_mode { text, graphics };
+
+struct machine {
+    machine_config config;
+    backend* host = nullptr;
+
+    std::uint64_t now_us = 0;
+    std::uint64_t deadline_us = 0;
+
+    screen_mode mode = screen_mode::text;
+    framebuffer fb;
+    text_screen text;
+
+    // BIOS keyboard ring: 16 slots, 15 usable.
+    std::uint16_t key_ring[16] = {};
+    int key_head = 0;
+    int key_tail = 0;
+    std::uint8_t shift_flags = 0;
+    int pending_scan = -1;  // getch's second byte of an extended key
+    bool input_ended = false;
+
+    int speaker_hz = 0;
+    std::vector<std::pair<std::uint64_t, int>> speaker_log;
+
+    std::uint32_t rand_state = 1;
+    std::string captured_stdout;
+    bool stdout_line_open = false;
+};
+
+machine& the_machine();
+
+// Starts a new machine: clears every piece of state and applies config.
+// host may be null (no keys ever come; a key wait then ends the input).
+void reset_machine(const machine_config& config, backend* host);
+
+// ---------------------------------------------------------------------------
+// Time.
+
+// Moves the machine clock on by cost_us, handing control to the backend
+// whenever its deadline passes. Every platform call pays through here.
+void spend(std::uint64_t cost_us);
+// Moves the clock to at_us (never backwards), as spend does.
+void advance_clock_to(std::uint64_t at_us);
+// Makes the backend's next deadline at_us at the latest.
+void request_deadline(std::uint64_t at_us);
+
+// BIOS ticks per second and per day.
+constexpr double ticks_per_second = 1193182.0 / 65536.0;
+constexpr std::int32_t ticks_per_day = 0x1800B0;
+
+// ---------------------------------------------------------------------------
+// Keyboard, as a backend feeds it.
+
+// Puts a key word into the BIOS buffer; false (the key is lost) when full.
+bool push_key(std::uint16_t word);
+void set_shift_flags(std::uint8_t flags);
+int keys_waiting();
+
+// ---------------------------------------------------------------------------
+// Running a program.
+
+// Runs program on the machine and returns its exit status: its return value,
+// or the status given to exit. The speaker is silenced at the end.
+int run_program(const std::function<int()>& program);
+
+// Ends the program with status after writing message and a line end to the
+// text screen (and so to the standard-output mirror); never returns.
+[[noreturn]] void fatal(const char* message, int status);
+
+// Writes bytes to the text screen and the standard-output mirror.
+void console_write(const char* bytes, std::size_t count);
+
+// The 16-colour palette as 0xRRGGBB, and the picture's palette for the
+// current mode (black and white in the two-colour modes).
+extern const std::uint32_t pc_palette[16];
+std::uint32_t screen_palette(int index);
+
+}  // namespace pc

@@ -1,0 +1,63 @@
+// The run-time services of the virtual PC: random numbers, calendar time,
+// formatting with the DOS-era formatter's rules, and exit.
+#include "platform/runtime.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/internal.h"
+
+namespace pc {
+
+// A linear congruential generator; the upper bits of its state are the most
+// evenly spread, so the result is taken from them.
+int rand() {
+    machine& m = the_machine();
+    m.rand_state = m.rand_state * 1'103'515'245u + 12'345u;
+    spend(detail::cost_us::rand);
+    return static_cast<int>((m.rand_state >> 16) & 0x7FFF);
+}
+
+void srand(unsigned seed) {
+    the_machine().rand_state = seed;
+    spend(detail::cost_us::bios_call);
+}
+
+std::int32_t time(std::int32_t* t) {
+    spend(detail::cost_us::bios_call);
+    const machine& m = the_machine();
+    const auto now = static_cast<std::int32_t>(m.config.start_time_s + m.now_us / 1'000'000);
+    if (t != nullptr) *t = now;
+    return now;
+}
+
+int sprintf(char* buffer, std::size_t size, const char* format, ...) {
+    // C leaves a lone '%' at the end of a format undefined; this formatter
+    // prints it. A run of '%' at the end is lone when its length is odd.
+    std::string fmt = format;
+    std::size_t run = 0;
+    while (run < fmt.size() && fmt[fmt.size() - 1 - run] == '%') ++run;
+    if (run % 2 == 1) fmt += '%';
+
+    va_list args;
+    va_start(args, format);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const int length = std::vsnprintf(buffer, size, fmt.c_str(), args);
+#pragma GCC diagnostic pop
+    va_end(args);
+    return length;
+}
+
+char* strupr(char* text) {
+    for (char* p = text; *p != 0; ++p) {
+        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    }
+    return text;
+}
+
+void exit(int status) { throw detail::program_exit{status}; }
+
+}  // namespace pc

@@ -1,0 +1,116 @@
+// driftkey-sim: runs the game on the headless virtual PC from a key script,
+// for tests, for lesson authors who want to see their file played, and for
+// pictures of the screens.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "platform/headless/script.h"
+#include "platform/headless/simulation.h"
+
+namespace {
+
+const char usage_text[] =
+    "usage: driftkey-sim [options] [--] [game arguments]\n"
+    "  --script FILE         the key script (- for standard input)\n"
+    "  --dir DIR             the DOS current directory\n"
+    "  --adapter NAME        cga, ega, vga, herc, mcga or none (default vga)\n"
+    "  --time SECONDS        the calendar time at start\n"
+    "  --ticks N             the BIOS clock at start\n"
+    "  --trace FILE          write the trace\n"
+    "  --final-shot FILE.png the screen at the end\n"
+    "  --idle SECONDS        virtual time after the script before the run is stopped (default 30)\n"
+    "  --fail-register driver|font\n";
+
+int usage_error(const std::string& why) {
+    std::fprintf(stderr, "driftkey-sim: %s\n%s", why.c_str(), usage_text);
+    return 2;
+}
+
+bool read_script(const std::string& name, std::string* text) {
+    std::stringstream buffer;
+    if (name == "-") {
+        buffer << std::cin.rdbuf();
+    } else {
+        std::ifstream file(name, std::ios::binary);
+        if (!file) return false;
+        buffer << file.rdbuf();
+    }
+    *text = buffer.str();
+    return true;
+}
+
+bool parse_integer(const char* text, long long* value) {
+    char* end = nullptr;
+    *value = std::strtoll(text, &end, 10);
+    return end != text && *end == '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    pc::sim::options opts;
+    std::vector<char*> game_args{const_cast<char*>("DRIFTKEY")};
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--") {
+            ++i;
+            break;
+        }
+        if (option.rfind("--", 0) != 0) break;
+        if (option == "--help") {
+            std::fputs(usage_text, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc) return usage_error(option + " needs a value");
+        const char* value = argv[++i];
+        long long number = 0;
+        if (option == "--script") {
+            if (!read_script(value, &opts.script)) return usage_error(std::string("cannot read ") + value);
+        } else if (option == "--dir") {
+            opts.machine.working_dir = value;
+        } else if (option == "--adapter") {
+            if (!pc::parse_adapter(value, &opts.machine.detected)) return usage_error(std::string("unknown adapter ") + value);
+        } else if (option == "--time") {
+            if (!parse_integer(value, &number)) return usage_error("--time takes whole seconds");
+            opts.machine.start_time_s = static_cast<std::int32_t>(number);
+        } else if (option == "--ticks") {
+            if (!parse_integer(value, &number) || number < 0 || number >= pc::ticks_per_day) {
+                return usage_error("--ticks takes a tick count within a day");
+            }
+            opts.machine.start_ticks = static_cast<std::int32_t>(number);
+        } else if (option == "--trace") {
+            opts.trace_path = value;
+        } else if (option == "--final-shot") {
+            opts.final_shot_path = value;
+        } else if (option == "--idle") {
+            std::uint64_t idle_us = 0;
+            if (!pc::sim::parse_duration(std::string(value) + "s", &idle_us)) return usage_error("--idle takes seconds");
+            opts.idle_s = static_cast<double>(idle_us) / 1e6;
+        } else if (option == "--fail-register") {
+            if (std::strcmp(value, "driver") == 0) opts.machine.fail_driver_registration = true;
+            else if (std::strcmp(value, "font") == 0) opts.machine.fail_font_registration = true;
+            else return usage_error("--fail-register takes driver or font");
+        } else {
+            return usage_error("unknown option " + option);
+        }
+    }
+    for (; i < argc; ++i) game_args.push_back(argv[i]);
+    game_args.push_back(nullptr);
+
+    const pc::sim::result result = pc::sim::run(opts, [&] {
+        return driftkey_main(static_cast<int>(game_args.size() - 1), game_args.data());
+    });
+    if (!result.script_error.empty()) {
+        std::fprintf(stderr, "driftkey-sim: %s\n", result.script_error.c_str());
+        if (result.status == 2 && result.trace.empty()) return 2;
+    }
+    return result.status;
+}

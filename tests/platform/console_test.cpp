@@ -1,0 +1,83 @@
+// The text console: the screen, its standard-output mirror and its key reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "machine_fixture.h"
+#include "platform/console.h"
+
+namespace pc::testing {
+namespace {
+
+TEST(Console, WritesReachTheScreenAndTheMirrorAsUtf8) {
+    const auto r = run([] {
+        printf("Box %c%c%c\n", 0xDA, 0xC4, 0xBF);
+        puts("second");
+        printf("no line end");
+        clrscr();
+        printf("after\n");
+        return 0;
+    });
+    EXPECT_EQ(r.stdout_text, "Box \u250C\u2500\u2510\nsecond\nno line end\nafter\n");
+    EXPECT_EQ(r.text_dump, "after\n");
+}
+
+TEST(Console, LongLinesWrapOnTheScreenAndTheScreenScrolls) {
+    const auto r = run([] {
+        for (int i = 0; i < 30; ++i) printf("line %d\n", i);
+        printf("%s", std::string(85, 'x').c_str());
+        return 0;
+    });
+    const std::string dump = r.text_dump;
+    EXPECT_EQ(dump.substr(0, 8), "line 7\nl");  // 30 lines and two rows of x: 7 lines scrolled off
+    EXPECT_NE(dump.find(std::string(80, 'x') + "\nxxxxx\n"), std::string::npos);
+    EXPECT_NE(r.stdout_text.find(std::string(85, 'x')), std::string::npos);  // the mirror does not wrap
+}
+
+TEST(Console, GetsEditsWithBackspaceAndNeverOverrunsItsBuffer) {
+    char small[6];
+    std::memset(small, '#', sizeof small);
+    char line[80] = "kept";
+    char* second = line;
+    const auto r = run([&] {
+        gets(small, sizeof small);
+        second = gets(line, sizeof line);
+        return 0;
+    }, "type \"abX\\bcdefgh\\r\"");
+    EXPECT_STREQ(small, "abcde");
+    EXPECT_EQ(second, nullptr);        // the script has no more keys: the end of input
+    EXPECT_STREQ(line, "kept");        // and the buffer is left as it was
+    EXPECT_EQ(r.stdout_text, "abcde\n");
+    EXPECT_EQ(r.text_dump, "abcde\n");
+}
+
+TEST(Console, GetchGivesZeroThenTheScanCodeOfAnExtendedKey) {
+    int codes[4] = {};
+    int waiting_between = -1;
+    run([&] {
+        codes[0] = getch();
+        waiting_between = kbhit();
+        codes[1] = getch();
+        codes[2] = getch();
+        codes[3] = getch();
+        return 0;
+    }, "key Up a Enter");
+    EXPECT_EQ(codes[0], 0);
+    EXPECT_EQ(waiting_between, 1);
+    EXPECT_EQ(codes[1], 0x48);
+    EXPECT_EQ(codes[2], 'a');
+    EXPECT_EQ(codes[3], 13);
+}
+
+TEST(Console, AKeyReadAfterTheScriptEndsStopsTheRunWhenIdle) {
+    const auto r = run([] {
+        getch();
+        return 0;
+    }, "wait 1s");
+    EXPECT_EQ(r.status, 124);
+    EXPECT_NE(r.trace.find("31000000 exit 124"), std::string::npos) << r.trace;
+}
+
+}  // namespace
+}  // namespace pc::testing
