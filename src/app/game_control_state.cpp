@@ -1,0 +1,41 @@
+// The one home of game control's program-wide variables.
+#include "app/game_control_state.h"
+
+#include <cstdlib>
+#include <cstring>
+
+std::int16_t display_kind = 0;
+int graph_driver = 0;
+int graph_mode = 0;
+std::int16_t star_count = 0;
+
+std::int16_t max_x = 0;
+std::int16_t max_y = 0;
+std::int16_t max_color = 0;
+std::int16_t text_row_y = 0;
+
+std::int16_t pace_count = 0;
+
+char practice_file_name[line_buffer_bytes] = "DRIFTKEY.DAT";
+practice_line* practice_text = nullptr;
+std::int16_t line_count = 0;
+char scratch_line[line_buffer_bytes] = "";
+
+void reset_game_control_state()
+{
+    display_kind = 0;
+    graph_driver = 0;
+    graph_mode = 0;
+    star_count = 0;
+    max_x = 0;
+    max_y = 0;
+    max_color = 0;
+    text_row_y = 0;
+    pace_count = 0;
+    std::memset(practice_file_name, 0, sizeof practice_file_name);
+    std::strcpy(practice_file_name, "DRIFTKEY.DAT");
+    std::free(practice_text);
+    practice_text = nullptr;
+    line_count = 0;
+    std::memset(scratch_line, 0, sizeof scratch_line);
+}

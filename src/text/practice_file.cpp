@@ -1,0 +1,61 @@
+// The practice file loader: turns the lines of a practice file into the fixed
+// slots of the practice text buffer.
+#include "text/practice_file.h"
+
+#include <cstring>
+
+#include "app/settings.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
+namespace {
+
+// Tells the player, on the text screen, that the practice file is not there.
+// The cursor is left at the start of the line after the closing blank line.
+void print_missing_file_notice(const char* practice_file_name)
+{
+    pc::printf("Cannot find data file %s.\n", practice_file_name);
+    pc::printf("\n");
+    pc::printf("%s requires a text file\n", program_title);
+    pc::printf("which contains the pratcice typing\n");
+    pc::printf("strings. The default file is DRIFTKEY.DAT.\n");
+    pc::printf("\n");
+}
+
+// Reads the practice lines of an open file into the slots and returns how many
+// it holds. A piece of 0 or 1 characters is an empty line (or a lone character
+// at the end of the file) and ends the text.
+std::int16_t read_practice_lines(pc::FILE* file, practice_line* practice_text)
+{
+    std::int16_t held = 0;
+    char piece[practice_slot_bytes];
+    while (held < practice_slot_count && pc::fgets(piece, sizeof piece, file) != nullptr) {
+        const std::size_t length = std::strlen(piece);
+        if (length <= 1) {
+            break;
+        }
+        // The line end (or the 79th character of a cut line) becomes the Enter
+        // that the player types to finish the line.
+        piece[length - 1] = '\r';
+        if (piece[0] != ';') {
+            std::memcpy(practice_text[held], piece, length + 1);
+            ++held;
+        }
+    }
+    return held;
+}
+
+}  // namespace
+
+std::int16_t load_practice_file(practice_line* practice_text, std::int16_t* line_count,
+                                const char* practice_file_name)
+{
+    pc::FILE* file = pc::fopen(practice_file_name, "r");
+    if (file == nullptr) {
+        print_missing_file_notice(practice_file_name);
+        return practice_file_missing;
+    }
+    *line_count = read_practice_lines(file, practice_text);
+    pc::fclose(file);
+    return practice_file_loaded;
+}

@@ -1,0 +1,27 @@
+// The practice text: its buffer of fixed line slots and the loader that fills
+// them from a plain ASCII practice file.
+#pragma once
+
+#include <cstdint>
+
+// The buffer holds 40 slots of 80 bytes. Each held slot is a practice line of
+// 1 to 78 characters, a carriage return (the Enter that ends the line when it
+// is typed) and a terminator.
+constexpr int practice_slot_count = 40;
+constexpr int practice_slot_bytes = 80;
+using practice_line = char[practice_slot_bytes];
+
+// What load_practice_file returns.
+constexpr std::int16_t practice_file_loaded = 0;
+constexpr std::int16_t practice_file_missing = -5;
+
+// Reads the practice file named practice_file_name (opened exactly as given)
+// into practice_text, one practice line to a slot from slot 0, and stores the
+// number of lines held (0 to 40) in *line_count. Comment lines (";" first) are
+// skipped; an empty line or the end of the file ends the text; lines are read
+// in pieces of 79 characters, the last character of each piece giving way to
+// the carriage return. Returns 0 when the file was read. When the file cannot
+// be opened it prints the missing-file notice on the text screen and returns
+// -5, leaving practice_text and *line_count as they were. Text mode only.
+std::int16_t load_practice_file(practice_line* practice_text, std::int16_t* line_count,
+                                const char* practice_file_name);

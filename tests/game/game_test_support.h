@@ -1,0 +1,53 @@
+// Helpers for the game's tests: a scratch DOS directory with fixture files,
+// a fresh program state, and runs of the whole program on the headless machine.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/headless/simulation.h"
+
+namespace game_test {
+
+// A fresh host folder that stands for the DOS current directory; removed again
+// when the object goes.
+class scratch_dir {
+public:
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+
+    // Writes bytes, exactly as given, to the file name in this folder.
+    void write(const std::string& name, const std::string& bytes) const;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Puts the game's program-wide state back to its load-time values.
+void reset_game_state();
+
+// Options for a run on a machine with the given adapter whose current
+// directory is dir, with standard output captured.
+pc::sim::options machine_options(pc::adapter detected, const scratch_dir& dir);
+
+// Runs the program with the given arguments (the program's name is added in
+// front), after resetting the game's state.
+pc::sim::result run_driftkey(const pc::sim::options& options, const std::vector<std::string>& args);
+
+// Runs body inside a program on the headless machine, after resetting the
+// game's state, and returns what the run left.
+pc::sim::result run_inside(const pc::sim::options& options, const std::function<void()>& body);
+
+// The text screens of the program, as the standard-output mirror shows them.
+std::string welcome_notice_text();
+std::string usage_text();
+
+// The lines of a text, split at '\n'; a final line end gives no empty line.
+std::vector<std::string> split_lines(const std::string& text);
+
+}  // namespace game_test
