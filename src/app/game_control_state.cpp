@@ -21,8 +21,7 @@ practice_line* practice_text = nullptr;
 std::int16_t line_count = 0;
 char scratch_line[line_buffer_bytes] = "";
 
-void reset_game_control_state()
-{
+void reset_game_control_state() {
     display_kind = 0;
     graph_driver = 0;
     graph_mode = 0;

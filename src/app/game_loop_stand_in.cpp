@@ -1,10 +1,9 @@
 // STAND-IN for the game loop, until the real one replaces this file: it lets
 // the stars twinkle until Escape, then ends the program as the game loop does.
-#include "app/game_loop.h"
-
 #include <cstdlib>
 
 #include "app/game_control_state.h"
+#include "app/game_loop.h"
 #include "effects/star_field.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -15,8 +14,7 @@ constexpr int escape_key = 27;
 
 // Waits for a key, twinkling a star per turn, and returns its low 7 bits (0
 // for an extended key, whose scan code is still to be read).
-int wait_for_key_twinkling()
-{
+int wait_for_key_twinkling() {
     while (pc::kbhit() == 0) {
         twinkle_star(star_count);
     }
@@ -25,8 +23,7 @@ int wait_for_key_twinkling()
 
 }  // namespace
 
-int game_loop()
-{
+int game_loop() {
     for (;;) {
         const int key = wait_for_key_twinkling();
         if (key == 0) {

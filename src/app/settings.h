@@ -23,8 +23,7 @@ inline constexpr const char* welcome_box_lines[welcome_box_line_count] = {
 };
 
 // The box is drawn 26 columns wide; a longer text would push its right edge out.
-constexpr bool welcome_box_lines_fit()
-{
+constexpr bool welcome_box_lines_fit() {
     for (const char* text : welcome_box_lines) {
         int length = 0;
         while (text[length] != '\0') {

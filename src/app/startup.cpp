@@ -26,29 +26,27 @@ struct display_row {
 };
 
 constexpr display_row display_table[] = {
-    {0, 0, 0},                             // 0: no supported display
-    {pc::CGA, pc::CGAHI, 100},             // 1: CGA
-    {pc::EGA, pc::EGAHI, 266},             // 2: EGA
-    {pc::HERCMONO, pc::HERCMONOHI, 400},   // 3: Hercules monochrome
-    {pc::VGA, pc::VGAHI, 300},             // 4: VGA
+    {0, 0, 0},                            // 0: no supported display
+    {pc::CGA, pc::CGAHI, 100},            // 1: CGA
+    {pc::EGA, pc::EGAHI, 266},            // 2: EGA
+    {pc::HERCMONO, pc::HERCMONOHI, 400},  // 3: Hercules monochrome
+    {pc::VGA, pc::VGAHI, 300},            // 4: VGA
 };
 
 constexpr std::int16_t starting_pace_count = 640;
 constexpr std::size_t practice_text_bytes = practice_slot_count * practice_slot_bytes;
 
 // Copies text into an 80-byte line buffer, cut to 79 characters.
-void copy_to_line(char (&line)[line_buffer_bytes], const char* text)
-{
+void copy_to_line(char (&line)[line_buffer_bytes], const char* text) {
     std::strncpy(line, text, line_buffer_bytes - 1);
     line[line_buffer_bytes - 1] = '\0';
 }
 
 // Ends the program at once, silently, when a linked driver or the font cannot
 // be registered.
-void register_linked_graphics()
-{
-    if (pc::registerbgidriver(pc::CGA_driver) < 0 || pc::registerbgidriver(pc::EGAVGA_driver) < 0
-        || pc::registerbgidriver(pc::Herc_driver) < 0) {
+void register_linked_graphics() {
+    if (pc::registerbgidriver(pc::CGA_driver) < 0 || pc::registerbgidriver(pc::EGAVGA_driver) < 0 ||
+        pc::registerbgidriver(pc::Herc_driver) < 0) {
         pc::exit(1);
     }
     if (pc::registerbgifont(pc::triplex_font) != pc::TRIPLEX_FONT) {
@@ -58,8 +56,7 @@ void register_linked_graphics()
 
 // Sets display_kind from what detection reports; any adapter outside the
 // table (MCGA, a 64K or monochrome EGA, 8514, AT&T, 3270, none) gives 0.
-void detect_display()
-{
+void detect_display() {
     pc::detectgraph(&graph_driver, &graph_mode);
     display_kind = 0;
     if (graph_driver == pc::CGA) {
@@ -73,15 +70,13 @@ void detect_display()
     }
 }
 
-[[noreturn]] void end_with_usage()
-{
+[[noreturn]] void end_with_usage() {
     show_usage();
     pc::exit(0);
 }
 
 // A name argument: the practice file to load, unless it asks for help.
-void take_file_name(const char* argument)
-{
+void take_file_name(const char* argument) {
     copy_to_line(practice_file_name, argument);
     pc::strupr(practice_file_name);
     if (std::strcmp(practice_file_name, "HELP") == 0 || std::strcmp(practice_file_name, "?") == 0) {
@@ -91,22 +86,20 @@ void take_file_name(const char* argument)
 
 // A switch argument: its second character picks the display kind; anything
 // else, the end of the text included, asks for the usage text.
-void take_display_switch(const char* argument)
-{
+void take_display_switch(const char* argument) {
     copy_to_line(scratch_line, argument);
     pc::strupr(scratch_line);
     switch (scratch_line[1]) {
-    case 'C': display_kind = 1; break;
-    case 'E': display_kind = 2; break;
-    case 'H':
-    case 'M': display_kind = 3; break;
-    case 'V': display_kind = 4; break;
-    default: end_with_usage();
+        case 'C': display_kind = 1; break;
+        case 'E': display_kind = 2; break;
+        case 'H':
+        case 'M': display_kind = 3; break;
+        case 'V': display_kind = 4; break;
+        default: end_with_usage();
     }
 }
 
-void read_command_line(int argc, char** argv)
-{
+void read_command_line(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '-') {
             take_display_switch(argv[i]);
@@ -116,8 +109,7 @@ void read_command_line(int argc, char** argv)
     }
 }
 
-void allocate_practice_text()
-{
+void allocate_practice_text() {
     practice_text = static_cast<practice_line*>(std::malloc(practice_text_bytes));
     if (practice_text == nullptr) {
         pc::printf("No RAM for text buffer!\n");
@@ -127,8 +119,7 @@ void allocate_practice_text()
 
 // Loads the practice file; when it is missing, waits for Enter after the
 // loader's notice, then shows the usage text and ends the program.
-void load_start_practice_file()
-{
+void load_start_practice_file() {
     line_count = 0;
     if (load_practice_file(practice_text, &line_count, practice_file_name) == practice_file_missing) {
         pc::printf("Press ENTER to continue...");
@@ -141,8 +132,7 @@ void load_start_practice_file()
 
 // Takes driver, mode and star count from the display table; with no supported
 // display the program ends after the usage text and a word on what it needs.
-void select_display()
-{
+void select_display() {
     if (display_kind == 0) {
         show_usage();
         pc::printf("VGA, EGA, CGA, or HERC required to play %s, by Ozo*Fen.\n", program_title);
@@ -154,8 +144,7 @@ void select_display()
     star_count = row.star_count;
 }
 
-void print_box_border(char left, char right)
-{
+void print_box_border(char left, char right) {
     pc::printf("%c", left);
     for (int i = 0; i < welcome_box_text_columns + 1; ++i) {
         pc::printf("\xC4");
@@ -165,8 +154,7 @@ void print_box_border(char left, char right)
 
 // The author's box: 26 columns of code page 437 single-line box characters
 // around the four box texts.
-void print_welcome_box()
-{
+void print_welcome_box() {
     print_box_border('\xDA', '\xBF');
     for (const char* text : welcome_box_lines) {
         pc::printf("\xB3 %-*s\xB3\n", welcome_box_text_columns, text);
@@ -176,8 +164,7 @@ void print_welcome_box()
 
 }  // namespace
 
-void show_welcome_notice()
-{
+void show_welcome_notice() {
     pc::clrscr();
     pc::printf("%s\n", program_banner);
     pc::printf("\n");
@@ -199,8 +186,7 @@ void show_welcome_notice()
     pc::clrscr();
 }
 
-void show_usage()
-{
+void show_usage() {
     pc::printf("Call format for %s is as follows:\n", program_title);
     pc::printf("DRIFTKEY [file] [-mode]\n");
     pc::printf("File is the name of a text practice typing file.\n");
@@ -222,8 +208,7 @@ void show_usage()
     pc::printf("for more details on what the file format should look like.\n");
 }
 
-void open_graphics()
-{
+void open_graphics() {
     pc::initgraph(&graph_driver, &graph_mode, "");
     pc::setcolor(pc::WHITE);
     pc::setfillstyle(pc::SOLID_FILL, pc::BLACK);
@@ -233,8 +218,7 @@ void open_graphics()
     max_color = static_cast<std::int16_t>(pc::getmaxcolor());
 }
 
-int driftkey_main(int argc, char** argv)
-{
+int driftkey_main(int argc, char** argv) {
     register_linked_graphics();
     detect_display();
     show_welcome_notice();

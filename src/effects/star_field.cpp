@@ -20,8 +20,7 @@ constexpr std::int16_t band_top_y = 32;
 constexpr std::int16_t rows_outside_band = 52;
 
 // True when one of stars 0 to filled - 1 already lies at (x, y).
-bool star_taken(std::int16_t filled, std::int16_t x, std::int16_t y)
-{
+bool star_taken(std::int16_t filled, std::int16_t x, std::int16_t y) {
     for (std::int16_t i = 0; i < filled; ++i) {
         if (star_x[i] == x && star_y[i] == y) {
             return true;
@@ -32,15 +31,13 @@ bool star_taken(std::int16_t filled, std::int16_t x, std::int16_t y)
 
 }  // namespace
 
-void random_star_position(std::int16_t* x, std::int16_t* y)
-{
+void random_star_position(std::int16_t* x, std::int16_t* y) {
     // x is drawn first: the order of the draws fixes the field a seed gives.
     *x = static_cast<std::int16_t>(pc::rand() % max_x);
     *y = static_cast<std::int16_t>(pc::rand() % (max_y - rows_outside_band) + band_top_y);
 }
 
-void scatter_stars(std::int16_t count)
-{
+void scatter_stars(std::int16_t count) {
     assert(count >= 1 && count <= star_capacity);
     for (std::int16_t i = 0; i < count; ++i) {
         std::int16_t x = 0;
@@ -53,8 +50,7 @@ void scatter_stars(std::int16_t count)
     }
 }
 
-void twinkle_star(std::int16_t count)
-{
+void twinkle_star(std::int16_t count) {
     assert(count >= 1);
     // The star is drawn before the colour, as the seed's sequence expects.
     const int star = pc::rand() % count;
@@ -62,8 +58,7 @@ void twinkle_star(std::int16_t count)
     pc::putpixel(star_x[star], star_y[star], colour);
 }
 
-void reset_star_field()
-{
+void reset_star_field() {
     std::memset(star_x, 0, sizeof star_x);
     std::memset(star_y, 0, sizeof star_y);
 }

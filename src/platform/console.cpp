@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/internal.h"
 
 namespace pc {
@@ -15,33 +16,6 @@ namespace pc {
 namespace {
 
 constexpr std::uint8_t default_attr = 0x07;  // light grey on black
-
-// Code page 437 as Unicode: the glyphs of the control codes first, then the
-// upper half.
-const char32_t cp437_low[32] = {
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
-    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
-    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
-    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
-};
-const char32_t cp437_high[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
 
 text_screen& screen() { return the_machine().text; }
 
@@ -66,17 +40,19 @@ void new_line() {
 void screen_put(unsigned char c) {
     text_screen& s = screen();
     switch (c) {
-    case '\n': new_line(); break;
-    case '\r': s.cursor_x = 0; break;
-    case '\b': if (s.cursor_x > 0) --s.cursor_x; break;
-    case '\a': break;
-    case '\t':
-        do { screen_put(' '); } while (s.cursor_x % 8 != 0);
-        break;
-    default:
-        s.chars[s.cursor_y][s.cursor_x] = c;
-        s.attrs[s.cursor_y][s.cursor_x] = default_attr;
-        if (++s.cursor_x == text_columns) new_line();
+        case '\n': new_line(); break;
+        case '\r': s.cursor_x = 0; break;
+        case '\b':
+            if (s.cursor_x > 0) --s.cursor_x;
+            break;
+        case '\a': break;
+        case '\t': do { screen_put(' ');
+            } while (s.cursor_x % 8 != 0);
+            break;
+        default:
+            s.chars[s.cursor_y][s.cursor_x] = c;
+            s.attrs[s.cursor_y][s.cursor_x] = default_attr;
+            if (++s.cursor_x == text_columns) new_line();
     }
     s.dirty = true;
 }
@@ -90,8 +66,10 @@ void mirror_write(const char* bytes, std::size_t count) {
     out.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 128) out += static_cast<char>(c);
-        else detail::append_utf8(out, cp437_high[c - 128]);
+        if (c < 128)
+            out += static_cast<char>(c);
+        else
+            detail::append_utf8(out, cp437_unicode[c]);
     }
     if (m.config.capture_stdout) {
         m.captured_stdout += out;
@@ -114,12 +92,7 @@ void console_write(const char* bytes, std::size_t count) { write_text(bytes, cou
 
 namespace detail {
 
-char32_t cp437_to_unicode(unsigned char code) {
-    if (code < 32) return cp437_low[code];
-    if (code == 127) return 0x2302;
-    if (code < 128) return code;
-    return cp437_high[code - 128];
-}
+char32_t cp437_to_unicode(unsigned char code) { return code == 0 ? U' ' : cp437_unicode[code]; }
 
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {

@@ -3,8 +3,6 @@
 // searches with DOS wildcards.
 #include "platform/files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include <filesystem>
 #include <list>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -37,8 +36,7 @@ struct search {
 std::list<search> searches;
 
 bool same_name(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::toupper(static_cast<unsigned char>(x)) ==
                       std::toupper(static_cast<unsigned char>(y));
            });
@@ -53,7 +51,8 @@ bool find_entry(const fs::path& dir, const std::string& part, fs::path* found) {
         return true;
     }
     // DOS reads a final dot as an empty extension: "LESSON." names LESSON.
-    const std::string bare = part.size() > 1 && part.back() == '.' && part != ".." ? part.substr(0, part.size() - 1) : part;
+    const std::string bare =
+        part.size() > 1 && part.back() == '.' && part != ".." ? part.substr(0, part.size() - 1) : part;
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir, error)) {
         const std::string name = entry.path().filename().string();
@@ -122,7 +121,8 @@ bool to_fcb(const std::string& name, char out[11], bool is_template) {
     const std::string base = name.substr(0, dot);
     const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
     auto fill = [is_template](const std::string& part, char* field, std::size_t width) {
-        if (!is_template && (part.size() > width || part.find_first_of(" *?") != std::string::npos)) return false;
+        if (!is_template && (part.size() > width || part.find_first_of(" *?") != std::string::npos))
+            return false;
         for (std::size_t i = 0; i < part.size() && i < width; ++i) {
             if (part[i] == '*') {
                 std::fill(field + i, field + width, '?');
@@ -255,8 +255,8 @@ int findfirst(const char* pattern, ffblk* record, int attributes) {
 int findnext(ffblk* record) {
     spend(detail::cost_us::file_call);
     auto* s = static_cast<search*>(record->search);
-    const bool known = std::any_of(searches.begin(), searches.end(),
-                                   [s](const search& other) { return &other == s; });
+    const bool known =
+        std::any_of(searches.begin(), searches.end(), [s](const search& other) { return &other == s; });
     if (s == nullptr || !known) return -1;
     return deliver_next(record, s);
 }

@@ -72,9 +72,7 @@ std::uint8_t stored_colour(int colour) {
     return static_cast<std::uint8_t>(colour & 15);
 }
 
-bool on_screen(int x, int y) {
-    return x >= 0 && y >= 0 && x < fb().width && y < fb().height;
-}
+bool on_screen(int x, int y) { return x >= 0 && y >= 0 && x < fb().width && y < fb().height; }
 
 // Clips the inclusive rectangle to the screen; false when nothing is left.
 bool clip(rect& r) {
@@ -112,8 +110,14 @@ int draw_line(int x1, int y1, int x2, int y2, std::uint8_t value, int write_mode
         ++count;
         if (x1 == x2 && y1 == y2) break;
         const int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x1 += sx; }
-        if (e2 <= dx) { err += dx; y1 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x1 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y1 += sy;
+        }
     }
     return count;
 }
@@ -134,8 +138,8 @@ void stroke_segment(void* context, int x1, int y1, int x2, int y2) {
     const int offset = (pen.pen - 1) / 2;
     for (int oy = 0; oy < pen.pen; ++oy) {
         for (int ox = 0; ox < pen.pen; ++ox) {
-            draw_line(x1 + ox - offset, y1 + oy - offset, x2 + ox - offset, y2 + oy - offset,
-                      pen.value, COPY_PUT);
+            draw_line(x1 + ox - offset, y1 + oy - offset, x2 + ox - offset, y2 + oy - offset, pen.value,
+                      COPY_PUT);
         }
     }
 }
@@ -160,17 +164,17 @@ const char* font_name(int font) { return font == TRIPLEX_FONT ? "TRIPLEX_FONT" :
 
 const char* horiz_name(int horiz) {
     switch (horiz) {
-    case CENTER_TEXT: return "CENTER_TEXT";
-    case RIGHT_TEXT: return "RIGHT_TEXT";
-    default: return "LEFT_TEXT";
+        case CENTER_TEXT: return "CENTER_TEXT";
+        case RIGHT_TEXT: return "RIGHT_TEXT";
+        default: return "LEFT_TEXT";
     }
 }
 
 const char* vert_name(int vert) {
     switch (vert) {
-    case CENTER_TEXT: return "CENTER_TEXT";
-    case TOP_TEXT: return "TOP_TEXT";
-    default: return "BOTTOM_TEXT";
+        case CENTER_TEXT: return "CENTER_TEXT";
+        case TOP_TEXT: return "TOP_TEXT";
+        default: return "BOTTOM_TEXT";
     }
 }
 
@@ -202,9 +206,18 @@ void reset_graphics() {
 int registerbgidriver(const linked_driver& driver) {
     spend(detail::cost_us::query);
     if (the_machine().config.fail_driver_registration) return gs.result = grInvalidDriver;
-    if (&driver == &CGA_driver) { reg.cga = true; return CGA; }
-    if (&driver == &EGAVGA_driver) { reg.egavga = true; return EGA; }
-    if (&driver == &Herc_driver) { reg.herc = true; return HERCMONO; }
+    if (&driver == &CGA_driver) {
+        reg.cga = true;
+        return CGA;
+    }
+    if (&driver == &EGAVGA_driver) {
+        reg.egavga = true;
+        return EGA;
+    }
+    if (&driver == &Herc_driver) {
+        reg.herc = true;
+        return HERCMONO;
+    }
     return gs.result = grInvalidDriver;
 }
 
@@ -220,12 +233,30 @@ int registerbgifont(const linked_font& font) {
 void detectgraph(int* driver, int* mode) {
     spend(detail::cost_us::query);
     switch (the_machine().config.detected) {
-    case adapter::cga: *driver = CGA; *mode = CGAHI; break;
-    case adapter::ega: *driver = EGA; *mode = EGAHI; break;
-    case adapter::vga: *driver = VGA; *mode = VGAHI; break;
-    case adapter::herc: *driver = HERCMONO; *mode = HERCMONOHI; break;
-    case adapter::mcga: *driver = MCGA; *mode = MCGAHI; break;
-    case adapter::none: *driver = grNotDetected; *mode = 0; break;
+        case adapter::cga:
+            *driver = CGA;
+            *mode = CGAHI;
+            break;
+        case adapter::ega:
+            *driver = EGA;
+            *mode = EGAHI;
+            break;
+        case adapter::vga:
+            *driver = VGA;
+            *mode = VGAHI;
+            break;
+        case adapter::herc:
+            *driver = HERCMONO;
+            *mode = HERCMONOHI;
+            break;
+        case adapter::mcga:
+            *driver = MCGA;
+            *mode = MCGAHI;
+            break;
+        case adapter::none:
+            *driver = grNotDetected;
+            *mode = 0;
+            break;
     }
     gs.result = *driver < 0 ? grNotDetected : grOk;
 }
@@ -257,8 +288,7 @@ void initgraph(int* driver, int* mode, const char* path) {
     gs.initialised = true;
     gs.colour = info->max_colour;
     gs.fill_colour = info->max_colour;
-    detail::trace("mode graphics %s %s %dx%d", info->driver_name, info->mode_name, info->width,
-                  info->height);
+    detail::trace("mode graphics %s %s %dx%d", info->driver_name, info->mode_name, info->width, info->height);
     detail::set_screen_mode(screen_mode::graphics);
 }
 
@@ -282,13 +312,37 @@ int graphresult() {
 // ---------------------------------------------------------------------------
 // Metrics and state.
 
-int getmaxx() { require_graphics(); spend(detail::cost_us::query); return fb().width - 1; }
-int getmaxy() { require_graphics(); spend(detail::cost_us::query); return fb().height - 1; }
-int getmaxcolor() { require_graphics(); spend(detail::cost_us::query); return fb().max_colour; }
-int getbkcolor() { require_graphics(); spend(detail::cost_us::query); return BLACK; }
+int getmaxx() {
+    require_graphics();
+    spend(detail::cost_us::query);
+    return fb().width - 1;
+}
+int getmaxy() {
+    require_graphics();
+    spend(detail::cost_us::query);
+    return fb().height - 1;
+}
+int getmaxcolor() {
+    require_graphics();
+    spend(detail::cost_us::query);
+    return fb().max_colour;
+}
+int getbkcolor() {
+    require_graphics();
+    spend(detail::cost_us::query);
+    return BLACK;
+}
 
-void setcolor(int colour) { require_graphics(); spend(detail::cost_us::query); gs.colour = colour; }
-int getcolor() { require_graphics(); spend(detail::cost_us::query); return gs.colour; }
+void setcolor(int colour) {
+    require_graphics();
+    spend(detail::cost_us::query);
+    gs.colour = colour;
+}
+int getcolor() {
+    require_graphics();
+    spend(detail::cost_us::query);
+    return gs.colour;
+}
 
 void setfillstyle(int pattern, int colour) {
     require_graphics();
@@ -411,8 +465,8 @@ void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
 void outtextxy(int x, int y, const char* text) {
     require_graphics();
     const textsettingstype& ts = gs.text;
-    detail::trace("text %d %d %s %d %s %s %d %s", x, y, font_name(ts.font), ts.charsize,
-                  horiz_name(ts.horiz), vert_name(ts.vert), gs.colour, detail::quoted(text).c_str());
+    detail::trace("text %d %d %s %d %s %s %d %s", x, y, font_name(ts.font), ts.charsize, horiz_name(ts.horiz),
+                  vert_name(ts.vert), gs.colour, detail::quoted(text).c_str());
     const int width = textwidth(text);
     const int height = textheight(text);
     int left = x;
@@ -477,10 +531,10 @@ void putimage(int x, int y, const void* block, int op) {
             }
             for (int i = 0; i < count; ++i) {
                 switch (op) {
-                case XOR_PUT: dst[i] ^= src[i]; break;
-                case 2: dst[i] |= src[i]; break;   // OR_PUT
-                case 3: dst[i] &= src[i]; break;   // AND_PUT
-                default: dst[i] = static_cast<std::uint8_t>(~src[i] & fb().max_colour); break;
+                    case XOR_PUT: dst[i] ^= src[i]; break;
+                    case 2: dst[i] |= src[i]; break;  // OR_PUT
+                    case 3: dst[i] &= src[i]; break;  // AND_PUT
+                    default: dst[i] = static_cast<std::uint8_t>(~src[i] & fb().max_colour); break;
                 }
             }
         }

@@ -41,8 +41,22 @@ enum graphics_error : int {
 };
 
 enum colours : int {
-    BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHTGRAY,
-    DARKGRAY, LIGHTBLUE, LIGHTGREEN, LIGHTCYAN, LIGHTRED, LIGHTMAGENTA, YELLOW, WHITE,
+    BLACK,
+    BLUE,
+    GREEN,
+    CYAN,
+    RED,
+    MAGENTA,
+    BROWN,
+    LIGHTGRAY,
+    DARKGRAY,
+    LIGHTBLUE,
+    LIGHTGREEN,
+    LIGHTCYAN,
+    LIGHTRED,
+    LIGHTMAGENTA,
+    YELLOW,
+    WHITE,
 };
 
 enum fill_patterns : int { EMPTY_FILL = 0, SOLID_FILL = 1 };
@@ -50,8 +64,11 @@ enum write_modes : int { COPY_PUT = 0, XOR_PUT = 1 };
 enum font_names : int { DEFAULT_FONT = 0, TRIPLEX_FONT = 1 };
 enum directions : int { HORIZ_DIR = 0, VERT_DIR = 1 };
 enum justifications : int {
-    LEFT_TEXT = 0, CENTER_TEXT = 1, RIGHT_TEXT = 2,
-    BOTTOM_TEXT = 0, TOP_TEXT = 2,
+    LEFT_TEXT = 0,
+    CENTER_TEXT = 1,
+    RIGHT_TEXT = 2,
+    BOTTOM_TEXT = 0,
+    TOP_TEXT = 2,
 };
 
 struct textsettingstype {
@@ -64,8 +81,13 @@ struct textsettingstype {
 
 // What the linker puts in the program: one token per driver or font that
 // registerbgidriver / registerbgifont accept.
-struct linked_driver { const char* name; };
-struct linked_font { const char* name; int font; };
+struct linked_driver {
+    const char* name;
+};
+struct linked_font {
+    const char* name;
+    int font;
+};
 extern const linked_driver CGA_driver;
 extern const linked_driver EGAVGA_driver;
 extern const linked_driver Herc_driver;

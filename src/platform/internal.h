@@ -15,22 +15,22 @@ namespace pc::detail {
 namespace cost_us {
 constexpr std::uint64_t rand = 150;
 constexpr std::uint64_t putpixel = 200;
-constexpr std::uint64_t query = 5;            // metrics, settings, getpixel
+constexpr std::uint64_t query = 5;  // metrics, settings, getpixel
 constexpr std::uint64_t kbhit = 10;
-constexpr std::uint64_t bios_call = 10;       // bioskey, biostime, time, srand
-constexpr std::uint64_t take_key = 20;        // bioskey(0), getch
-constexpr std::uint64_t speaker = 20;         // sound, nosound
-constexpr std::uint64_t line_base = 30;       // plus one per pixel drawn
-constexpr std::uint64_t fill_base = 50;       // bar, getimage, putimage: plus per 16 pixels
-constexpr std::uint64_t text_base = 100;      // outtextxy: plus per character
+constexpr std::uint64_t bios_call = 10;   // bioskey, biostime, time, srand
+constexpr std::uint64_t take_key = 20;    // bioskey(0), getch
+constexpr std::uint64_t speaker = 20;     // sound, nosound
+constexpr std::uint64_t line_base = 30;   // plus one per pixel drawn
+constexpr std::uint64_t fill_base = 50;   // bar, getimage, putimage: plus per 16 pixels
+constexpr std::uint64_t text_base = 100;  // outtextxy: plus per character
 constexpr std::uint64_t text_char = 20;
 constexpr std::uint64_t cleardevice = 2000;
 constexpr std::uint64_t mode_switch = 50000;  // initgraph, closegraph, restorecrtmode
 constexpr std::uint64_t console_base = 50;    // printf, puts: plus per byte
 constexpr std::uint64_t console_byte = 10;
 constexpr std::uint64_t clrscr = 500;
-constexpr std::uint64_t file_open = 1000;     // fopen, findfirst
-constexpr std::uint64_t file_call = 100;      // fgets, fclose, findnext
+constexpr std::uint64_t file_open = 1000;  // fopen, findfirst
+constexpr std::uint64_t file_call = 100;   // fgets, fclose, findnext
 }  // namespace cost_us
 
 // Thrown by exit (and fatal) and caught by run_program only.

@@ -29,7 +29,7 @@ machine& the_machine() { return *current; }
 
 bool parse_adapter(const std::string& name, adapter* out) {
     static const std::pair<const char*, adapter> names[] = {
-        {"cga", adapter::cga}, {"ega", adapter::ega}, {"vga", adapter::vga},
+        {"cga", adapter::cga},   {"ega", adapter::ega},   {"vga", adapter::vga},
         {"herc", adapter::herc}, {"mcga", adapter::mcga}, {"none", adapter::none},
     };
     for (const auto& [text, value] : names) {
@@ -97,8 +97,8 @@ namespace detail {
 int take_key(bool line_read) {
     machine& m = *current;
     while (keys_waiting() == 0) {
-        const bool more = m.host != nullptr &&
-                          (line_read ? m.host->wait_for_line_key() : m.host->wait_for_key());
+        const bool more =
+            m.host != nullptr && (line_read ? m.host->wait_for_line_key() : m.host->wait_for_key());
         if (!more) {
             if (line_read) return -1;
             fatal("The keyboard input has ended.", 124);

@@ -91,7 +91,10 @@ public:
     // scripted machine reports the end of input as soon as its keys are used up.
     virtual bool wait_for_line_key() { return wait_for_key(); }
     // The speaker changed at at_us: freq_hz 0 is silence.
-    virtual void on_speaker(std::uint64_t at_us, int freq_hz) { (void)at_us; (void)freq_hz; }
+    virtual void on_speaker(std::uint64_t at_us, int freq_hz) {
+        (void)at_us;
+        (void)freq_hz;
+    }
     // The screen switched between text and graphics, or changed size.
     virtual void on_mode_change() {}
     // The program ends with status; the machine is still intact.

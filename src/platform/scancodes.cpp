@@ -41,27 +41,27 @@ struct named_key {
 };
 
 const named_key named_keys[] = {
-    {"enter", 0x1C0D}, {"esc", 0x011B}, {"tab", 0x0F09}, {"backspace", 0x0E08},
-    {"space", 0x3920}, {"up", 0x4800}, {"down", 0x5000}, {"left", 0x4B00},
-    {"right", 0x4D00}, {"home", 0x4700}, {"end", 0x4F00}, {"pgup", 0x4900},
-    {"pgdn", 0x5100}, {"ins", 0x5200}, {"del", 0x5300},
-    {"f1", 0x3B00}, {"f2", 0x3C00}, {"f3", 0x3D00}, {"f4", 0x3E00}, {"f5", 0x3F00},
-    {"f6", 0x4000}, {"f7", 0x4100}, {"f8", 0x4200}, {"f9", 0x4300}, {"f10", 0x4400},
-    {"f11", 0x8500}, {"f12", 0x8600},
+    {"enter", 0x1C0D}, {"esc", 0x011B},  {"tab", 0x0F09},  {"backspace", 0x0E08}, {"space", 0x3920},
+    {"up", 0x4800},    {"down", 0x5000}, {"left", 0x4B00}, {"right", 0x4D00},     {"home", 0x4700},
+    {"end", 0x4F00},   {"pgup", 0x4900}, {"pgdn", 0x5100}, {"ins", 0x5200},       {"del", 0x5300},
+    {"f1", 0x3B00},    {"f2", 0x3C00},   {"f3", 0x3D00},   {"f4", 0x3E00},        {"f5", 0x3F00},
+    {"f6", 0x4000},    {"f7", 0x4100},   {"f8", 0x4200},   {"f9", 0x4300},        {"f10", 0x4400},
+    {"f11", 0x8500},   {"f12", 0x8600},
 };
 
 }  // namespace
 
 std::uint16_t key_word_for_char(unsigned char c) {
     switch (c) {
-    case '\r': return 0x1C0D;
-    case 27: return 0x011B;
-    case '\t': return 0x0F09;
-    case '\b': return 0x0E08;
-    default: break;
+        case '\r': return 0x1C0D;
+        case 27: return 0x011B;
+        case '\t': return 0x0F09;
+        case '\b': return 0x0E08;
+        default: break;
     }
     if (c >= 1 && c <= 26) {  // Ctrl+letter
-        return static_cast<std::uint16_t>(scan_of_printable(static_cast<unsigned char>('a' + c - 1)) << 8 | c);
+        return static_cast<std::uint16_t>(scan_of_printable(static_cast<unsigned char>('a' + c - 1)) << 8 |
+                                          c);
     }
     return static_cast<std::uint16_t>(scan_of_printable(c) << 8 | c);
 }
@@ -69,9 +69,8 @@ std::uint16_t key_word_for_char(unsigned char c) {
 bool key_word_for_name(const std::string& name, std::uint16_t* word) {
     for (const named_key& key : named_keys) {
         if (name.size() == std::strlen(key.name) &&
-            std::equal(name.begin(), name.end(), key.name, [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == b;
-            })) {
+            std::equal(name.begin(), name.end(), key.name,
+                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
             *word = key.word;
             return true;
         }

@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
         } else if (option == "--dir") {
             opts.machine.working_dir = value;
         } else if (option == "--adapter") {
-            if (!pc::parse_adapter(value, &opts.machine.detected)) return usage_error(std::string("unknown adapter ") + value);
+            if (!pc::parse_adapter(value, &opts.machine.detected))
+                return usage_error(std::string("unknown adapter ") + value);
         } else if (option == "--time") {
             if (!parse_integer(value, &number)) return usage_error("--time takes whole seconds");
             opts.machine.start_time_s = static_cast<std::int32_t>(number);
@@ -92,12 +93,16 @@ int main(int argc, char** argv) {
             opts.final_shot_path = value;
         } else if (option == "--idle") {
             std::uint64_t idle_us = 0;
-            if (!pc::sim::parse_duration(std::string(value) + "s", &idle_us)) return usage_error("--idle takes seconds");
+            if (!pc::sim::parse_duration(std::string(value) + "s", &idle_us))
+                return usage_error("--idle takes seconds");
             opts.idle_s = static_cast<double>(idle_us) / 1e6;
         } else if (option == "--fail-register") {
-            if (std::strcmp(value, "driver") == 0) opts.machine.fail_driver_registration = true;
-            else if (std::strcmp(value, "font") == 0) opts.machine.fail_font_registration = true;
-            else return usage_error("--fail-register takes driver or font");
+            if (std::strcmp(value, "driver") == 0)
+                opts.machine.fail_driver_registration = true;
+            else if (std::strcmp(value, "font") == 0)
+                opts.machine.fail_font_registration = true;
+            else
+                return usage_error("--fail-register takes driver or font");
         } else {
             return usage_error("unknown option " + option);
         }
@@ -105,9 +110,8 @@ int main(int argc, char** argv) {
     for (; i < argc; ++i) game_args.push_back(argv[i]);
     game_args.push_back(nullptr);
 
-    const pc::sim::result result = pc::sim::run(opts, [&] {
-        return driftkey_main(static_cast<int>(game_args.size() - 1), game_args.data());
-    });
+    const pc::sim::result result = pc::sim::run(
+        opts, [&] { return driftkey_main(static_cast<int>(game_args.size() - 1), game_args.data()); });
     if (!result.script_error.empty()) {
         std::fprintf(stderr, "driftkey-sim: %s\n", result.script_error.c_str());
         if (result.status == 2 && result.trace.empty()) return 2;

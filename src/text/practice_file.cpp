@@ -12,8 +12,7 @@ namespace {
 
 // Tells the player, on the text screen, that the practice file is not there.
 // The cursor is left at the start of the line after the closing blank line.
-void print_missing_file_notice(const char* practice_file_name)
-{
+void print_missing_file_notice(const char* practice_file_name) {
     pc::printf("Cannot find data file %s.\n", practice_file_name);
     pc::printf("\n");
     pc::printf("%s requires a text file\n", program_title);
@@ -25,8 +24,7 @@ void print_missing_file_notice(const char* practice_file_name)
 // Reads the practice lines of an open file into the slots and returns how many
 // it holds. A piece of 0 or 1 characters is an empty line (or a lone character
 // at the end of the file) and ends the text.
-std::int16_t read_practice_lines(pc::FILE* file, practice_line* practice_text)
-{
+std::int16_t read_practice_lines(pc::FILE* file, practice_line* practice_text) {
     std::int16_t held = 0;
     char piece[practice_slot_bytes];
     while (held < practice_slot_count && pc::fgets(piece, sizeof piece, file) != nullptr) {
@@ -48,8 +46,7 @@ std::int16_t read_practice_lines(pc::FILE* file, practice_line* practice_text)
 }  // namespace
 
 std::int16_t load_practice_file(practice_line* practice_text, std::int16_t* line_count,
-                                const char* practice_file_name)
-{
+                                const char* practice_file_name) {
     pc::FILE* file = pc::fopen(practice_file_name, "r");
     if (file == nullptr) {
         print_missing_file_notice(practice_file_name);

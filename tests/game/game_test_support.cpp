@@ -2,10 +2,10 @@
 // the fixed texts of the text screens.
 #include "game_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "app/game_control_state.h"
 #include "app/settings.h"
@@ -14,8 +14,7 @@
 
 namespace game_test {
 
-scratch_dir::scratch_dir()
-{
+scratch_dir::scratch_dir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "driftkey-game-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         ADD_FAILURE() << "cannot make a scratch folder from " << pattern;
@@ -23,27 +22,23 @@ scratch_dir::scratch_dir()
     path_ = pattern;
 }
 
-scratch_dir::~scratch_dir()
-{
+scratch_dir::~scratch_dir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }
 
-void scratch_dir::write(const std::string& name, const std::string& bytes) const
-{
+void scratch_dir::write(const std::string& name, const std::string& bytes) const {
     std::ofstream file(path_ / name, std::ios::binary);
     file << bytes;
     ASSERT_TRUE(file.good()) << "cannot write fixture " << name;
 }
 
-void reset_game_state()
-{
+void reset_game_state() {
     reset_game_control_state();
     reset_star_field();
 }
 
-pc::sim::options machine_options(pc::adapter detected, const scratch_dir& dir)
-{
+pc::sim::options machine_options(pc::adapter detected, const scratch_dir& dir) {
     pc::sim::options options;
     options.machine.detected = detected;
     options.machine.working_dir = dir.path().string();
@@ -52,8 +47,7 @@ pc::sim::options machine_options(pc::adapter detected, const scratch_dir& dir)
     return options;
 }
 
-pc::sim::result run_driftkey(const pc::sim::options& options, const std::vector<std::string>& args)
-{
+pc::sim::result run_driftkey(const pc::sim::options& options, const std::vector<std::string>& args) {
     reset_game_state();
     std::vector<std::string> words{"DRIFTKEY"};
     words.insert(words.end(), args.begin(), args.end());
@@ -65,8 +59,7 @@ pc::sim::result run_driftkey(const pc::sim::options& options, const std::vector<
     return pc::sim::run(options, [&] { return driftkey_main(static_cast<int>(words.size()), argv.data()); });
 }
 
-pc::sim::result run_inside(const pc::sim::options& options, const std::function<void()>& body)
-{
+pc::sim::result run_inside(const pc::sim::options& options, const std::function<void()>& body) {
     reset_game_state();
     return pc::sim::run(options, [&] {
         body();
@@ -76,8 +69,7 @@ pc::sim::result run_inside(const pc::sim::options& options, const std::function<
 
 namespace {
 
-std::string repeated(const std::string& piece, int times)
-{
+std::string repeated(const std::string& piece, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) {
         out += piece;
@@ -87,8 +79,7 @@ std::string repeated(const std::string& piece, int times)
 
 }  // namespace
 
-std::string welcome_notice_text()
-{
+std::string welcome_notice_text() {
     std::string box = "┌" + repeated("─", 24) + "┐\n";
     for (const char* line : welcome_box_lines) {
         std::string text = line;
@@ -96,22 +87,22 @@ std::string welcome_notice_text()
         box += "│ " + text + "│\n";
     }
     box += "└" + repeated("─", 24) + "┘\n";
-    return std::string(program_banner) + "\n"
+    return std::string(program_banner) +
+           "\n"
            "\n"
            "Enter DRIFTKEY HELP if you need information\n"
            "about various graphics modes, and custom\n"
            "typing practice sessions.\n"
            "\n"
+           "\n" +
+           copyright_line +
            "\n"
-           + copyright_line + "\n"
            "\n"
-           "\n"
-           + box
-           + "Thank You, Press [ENTER] to continue...";
+           "\n" +
+           box + "Thank You, Press [ENTER] to continue...";
 }
 
-std::string usage_text()
-{
+std::string usage_text() {
     return "Call format for DRIFT-KEY 2 is as follows:\n"
            "DRIFTKEY [file] [-mode]\n"
            "File is the name of a text practice typing file.\n"
@@ -133,8 +124,7 @@ std::string usage_text()
            "for more details on what the file format should look like.\n";
 }
 
-std::vector<std::string> split_lines(const std::string& text)
-{
+std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::string::size_type start = 0;
     while (start < text.size()) {

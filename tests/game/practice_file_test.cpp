@@ -1,14 +1,15 @@
 // The practice file loader, on small fixture files read through the virtual
 // PC's DOS files, and the practice file that comes with the game.
-#include <gtest/gtest.h>
+#include "text/practice_file.h"
 
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "game_test_support.h"
-#include "text/practice_file.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ struct loaded_text {
 };
 
 // Loads name from dir inside a run, into slots that all start as the marker.
-loaded_text load_from(const scratch_dir& dir, const char* name, std::int16_t line_count_before = 99)
-{
+loaded_text load_from(const scratch_dir& dir, const char* name, std::int16_t line_count_before = 99) {
     loaded_text loaded;
     loaded.line_count = line_count_before;
     for (practice_line& slot : loaded.slots) {
@@ -45,8 +45,7 @@ struct loader_case {
     std::vector<std::string> lines;  // as held, without the carriage return
 };
 
-std::string numbered_lines(int count)
-{
+std::string numbered_lines(int count) {
     std::string text;
     for (int i = 1; i <= count; ++i) {
         text += "line " + std::to_string(i) + "\n";
@@ -54,8 +53,7 @@ std::string numbered_lines(int count)
     return text;
 }
 
-std::vector<std::string> numbered_held(int count)
-{
+std::vector<std::string> numbered_held(int count) {
     std::vector<std::string> lines;
     for (int i = 1; i <= count; ++i) {
         lines.push_back("line " + std::to_string(i));
@@ -65,8 +63,7 @@ std::vector<std::string> numbered_held(int count)
 
 // Characters 1 to n of a line whose character i is "0123456789"[i % 10] for
 // the first 79 and a letter after, so that a lost or misplaced character shows.
-std::string long_line(int length)
-{
+std::string long_line(int length) {
     std::string text;
     for (int i = 1; i <= length; ++i) {
         text += i <= 79 ? static_cast<char>('0' + i % 10) : static_cast<char>('a' + (i - 80) % 26);
@@ -78,26 +75,32 @@ const loader_case loader_cases[] = {
     {"empty file", "", {}},
     {"empty first line", "\nafter\n", {}},
     {"comments before, between and after; empty line ends the text",
-     "; intro\nabc\n;middle\ndef\n; last\n\nghi\n", {"abc", "def"}},
+     "; intro\nabc\n;middle\ndef\n; last\n\nghi\n",
+     {"abc", "def"}},
     {"78 characters held whole", long_line(78) + "\nnext\n", {long_line(78), "next"}},
     {"79 characters lose the 79th and end the text", long_line(79) + "\nnext\n", {long_line(78)}},
-    {"100 characters give two lines, the 79th lost", long_line(100) + "\n",
+    {"100 characters give two lines, the 79th lost",
+     long_line(100) + "\n",
      {long_line(78), long_line(100).substr(79)}},
-    {"long comment: its second piece is a practice line", ";" + long_line(99) + "\nnext\n",
+    {"long comment: its second piece is a practice line",
+     ";" + long_line(99) + "\nnext\n",
      {(";" + long_line(99)).substr(79), "next"}},
     {"long comment whose second piece is a comment too",
-     ";" + std::string(78, 'c') + ";rest of the comment\nnext\n", {"next"}},
+     ";" + std::string(78, 'c') + ";rest of the comment\nnext\n",
+     {"next"}},
     {"last line without line end loses its last character", "first\nhello", {"first", "hell"}},
     {"single character at the end of the file", "first\nx", {"first"}},
     {"one blank is a practice line", " \nafter\n", {" ", "after"}},
     {"CR LF reads as LF", "abc\r\ndef\r\n", {"abc", "def"}},
-    {"Ctrl-Z ends the file", "abc\n\x1A" "def\n", {"abc"}},
+    {"Ctrl-Z ends the file",
+     "abc\n\x1A"
+     "def\n",
+     {"abc"}},
     {"45 lines: the first 40 are held", numbered_lines(45), numbered_held(40)},
     {"exactly 40 lines", numbered_lines(40), numbered_held(40)},
 };
 
-TEST(PracticeFileLoader, HoldsPracticeLinesInSlots)
-{
+TEST(PracticeFileLoader, HoldsPracticeLinesInSlots) {
     scratch_dir dir;
     for (const loader_case& c : loader_cases) {
         SCOPED_TRACE(c.title);
@@ -115,8 +118,7 @@ TEST(PracticeFileLoader, HoldsPracticeLinesInSlots)
     }
 }
 
-TEST(PracticeFileLoader, MissingFilePrintsNoticeAndKeepsText)
-{
+TEST(PracticeFileLoader, MissingFilePrintsNoticeAndKeepsText) {
     scratch_dir dir;
     // The name is opened as given: no extension is added to it.
     dir.write("lesson.dat", "abc\n");
@@ -133,17 +135,15 @@ TEST(PracticeFileLoader, MissingFilePrintsNoticeAndKeepsText)
               "\n");
 }
 
-TEST(PracticeFileLoader, BundledFileIsAGoodExample)
-{
+TEST(PracticeFileLoader, BundledFileIsAGoodExample) {
     scratch_dir empty;
     const std::string data_dir = std::string(DRIFTKEY_SOURCE_DIR) + "/data";
     pc::sim::options options = machine_options(pc::adapter::vga, empty);
     options.machine.working_dir = data_dir;
 
     loaded_text loaded;
-    run_inside(options, [&] {
-        loaded.result = load_practice_file(loaded.slots, &loaded.line_count, "DRIFTKEY.DAT");
-    });
+    run_inside(options,
+               [&] { loaded.result = load_practice_file(loaded.slots, &loaded.line_count, "DRIFTKEY.DAT"); });
     ASSERT_EQ(loaded.result, 0);
     EXPECT_GE(loaded.line_count, 25);
     EXPECT_LE(loaded.line_count, 35);

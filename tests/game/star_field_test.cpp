@@ -1,14 +1,15 @@
 // The star field on the virtual PC's screens: where stars may lie, and what a
 // twinkle paints.
-#include <gtest/gtest.h>
+#include "effects/star_field.h"
 
 #include <algorithm>
 #include <set>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "app/game_control_state.h"
 #include "app/startup.h"
-#include "effects/star_field.h"
 #include "game_test_support.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
@@ -34,9 +35,8 @@ const screen_case screens[] = {
 };
 
 // Opens graphics on screen and scatters count stars, then runs body.
-pc::sim::result run_on_screen(const screen_case& screen, std::int16_t count,
-                              const std::function<void()>& body = [] {})
-{
+pc::sim::result run_on_screen(
+    const screen_case& screen, std::int16_t count, const std::function<void()>& body = [] {}) {
     scratch_dir dir;
     return run_inside(machine_options(screen.detected, dir), [&] {
         pc::registerbgidriver(pc::CGA_driver);
@@ -50,15 +50,13 @@ pc::sim::result run_on_screen(const screen_case& screen, std::int16_t count,
     });
 }
 
-int lit_pixels()
-{
+int lit_pixels() {
     const pc::framebuffer& fb = pc::the_machine().fb;
-    return static_cast<int>(std::count_if(fb.pixels, fb.pixels + fb.width * fb.height,
-                                           [](std::uint8_t p) { return p != 0; }));
+    return static_cast<int>(
+        std::count_if(fb.pixels, fb.pixels + fb.width * fb.height, [](std::uint8_t p) { return p != 0; }));
 }
 
-TEST(StarField, FourHundredDistinctStarsInTheBandOfEveryScreen)
-{
+TEST(StarField, FourHundredDistinctStarsInTheBandOfEveryScreen) {
     for (const screen_case& screen : screens) {
         SCOPED_TRACE(screen.title);
         ASSERT_EQ(run_on_screen(screen, star_capacity).status, 0);
@@ -84,8 +82,7 @@ TEST(StarField, FourHundredDistinctStarsInTheBandOfEveryScreen)
     }
 }
 
-TEST(StarField, TwinkleOfOneAlwaysRepaintsStarZero)
-{
+TEST(StarField, TwinkleOfOneAlwaysRepaintsStarZero) {
     std::set<int> colours;
     int others_lit = 0;
     run_on_screen(screens[2], 300, [&] {
@@ -101,8 +98,7 @@ TEST(StarField, TwinkleOfOneAlwaysRepaintsStarZero)
     EXPECT_LE(*colours.rbegin(), 15);
 }
 
-TEST(StarField, TwoColourScreenHidesAboutHalfTheTwinkles)
-{
+TEST(StarField, TwoColourScreenHidesAboutHalfTheTwinkles) {
     int hidden = 0;
     int wrong_colour = 0;
     run_on_screen(screens[0], 100, [&] {
@@ -118,8 +114,7 @@ TEST(StarField, TwoColourScreenHidesAboutHalfTheTwinkles)
     EXPECT_LT(hidden, 140);
 }
 
-TEST(StarField, TwinklesPaintOnlyTheFirstCountStars)
-{
+TEST(StarField, TwinklesPaintOnlyTheFirstCountStars) {
     std::set<std::pair<int, int>> first_hundred;
     run_on_screen(screens[2], star_capacity, [&] {
         for (int i = 0; i < 5000; ++i) {
@@ -135,7 +130,8 @@ TEST(StarField, TwinklesPaintOnlyTheFirstCountStars)
         for (int x = 0; x < fb.width; ++x) {
             if (fb.at(x, y) != 0) {
                 ++lit;
-                EXPECT_TRUE(first_hundred.count({x, y})) << "pixel lit off the first 100 stars at " << x << "," << y;
+                EXPECT_TRUE(first_hundred.count({x, y}))
+                    << "pixel lit off the first 100 stars at " << x << "," << y;
             }
         }
     }

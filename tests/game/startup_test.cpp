@@ -1,12 +1,13 @@
 // Start-up through the whole program on the headless machine: the command
 // line and the display it selects, the failure screens and their texts.
-#include <gtest/gtest.h>
+#include "app/startup.h"
 
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/game_control_state.h"
-#include "app/startup.h"
 #include "effects/star_field.h"
 #include "game_test_support.h"
 #include "platform/console.h"
@@ -34,8 +35,7 @@ const std::string missing_file_notice =
     "strings. The default file is DRIFTKEY.DAT.\n"
     "\n";
 
-std::string missing_notice_for(const std::string& name)
-{
+std::string missing_notice_for(const std::string& name) {
     std::string text = missing_file_notice;
     text.replace(text.find("%s"), 2, name);
     return text;
@@ -43,8 +43,7 @@ std::string missing_notice_for(const std::string& name)
 
 // A folder with practice files of different lengths, in lower-case host
 // names, so that the line count tells which file was loaded.
-void write_practice_files(const scratch_dir& dir)
-{
+void write_practice_files(const scratch_dir& dir) {
     dir.write("driftkey.dat", "one\ntwo\nthree\n");
     dir.write("lesson.dat", "first\nsecond\n");
     dir.write("a.dat", "a1\na2\na3\na4\n");
@@ -58,7 +57,7 @@ struct command_line_case {
     std::vector<std::string> args;
     pc::adapter detected;
     outcome expected;
-    int driver;             // graph_driver of a game
+    int driver;              // graph_driver of a game
     const char* trace_mode;  // what the trace shows when graphics open
     std::int16_t stars;
     const char* file_name;  // practice_file_name after the run
@@ -74,8 +73,15 @@ const command_line_case command_line_cases[] = {
     {"no arguments, VGA", {}, pc::adapter::vga, outcome::game, pc::VGA, vga_mode, 300, "DRIFTKEY.DAT", 3},
     {"no arguments, EGA", {}, pc::adapter::ega, outcome::game, pc::EGA, ega_mode, 266, "DRIFTKEY.DAT", 3},
     {"no arguments, CGA", {}, pc::adapter::cga, outcome::game, pc::CGA, cga_mode, 100, "DRIFTKEY.DAT", 3},
-    {"no arguments, Hercules", {}, pc::adapter::herc, outcome::game, pc::HERCMONO, herc_mode, 400,
-     "DRIFTKEY.DAT", 3},
+    {"no arguments, Hercules",
+     {},
+     pc::adapter::herc,
+     outcome::game,
+     pc::HERCMONO,
+     herc_mode,
+     400,
+     "DRIFTKEY.DAT",
+     3},
     {"help", {"help"}, pc::adapter::vga, outcome::usage, 0, nullptr, 0, "HELP", 0},
     {"HELP", {"HELP"}, pc::adapter::vga, outcome::usage, 0, nullptr, 0, "HELP", 0},
     {"hElP", {"hElP"}, pc::adapter::vga, outcome::usage, 0, nullptr, 0, "HELP", 0},
@@ -84,63 +90,103 @@ const command_line_case command_line_cases[] = {
     {"-?", {"-?"}, pc::adapter::vga, outcome::usage, 0, nullptr, 0, "DRIFTKEY.DAT", 0},
     {"lone -", {"-"}, pc::adapter::vga, outcome::usage, 0, nullptr, 0, "DRIFTKEY.DAT", 0},
     {"unknown letter", {"-x"}, pc::adapter::vga, outcome::usage, 0, nullptr, 0, "DRIFTKEY.DAT", 0},
-    {"bad switch after a good one", {"-V", "-Q"}, pc::adapter::vga, outcome::usage, 0, nullptr, 0,
-     "DRIFTKEY.DAT", 0},
+    {"bad switch after a good one",
+     {"-V", "-Q"},
+     pc::adapter::vga,
+     outcome::usage,
+     0,
+     nullptr,
+     0,
+     "DRIFTKEY.DAT",
+     0},
     {"-vga on CGA", {"-vga"}, pc::adapter::cga, outcome::game, pc::VGA, vga_mode, 300, "DRIFTKEY.DAT", 3},
     {"-c", {"-c"}, pc::adapter::vga, outcome::game, pc::CGA, cga_mode, 100, "DRIFTKEY.DAT", 3},
     {"-C", {"-C"}, pc::adapter::vga, outcome::game, pc::CGA, cga_mode, 100, "DRIFTKEY.DAT", 3},
     {"-e", {"-e"}, pc::adapter::vga, outcome::game, pc::EGA, ega_mode, 266, "DRIFTKEY.DAT", 3},
     {"-M", {"-M"}, pc::adapter::vga, outcome::game, pc::HERCMONO, herc_mode, 400, "DRIFTKEY.DAT", 3},
     {"-h", {"-h"}, pc::adapter::vga, outcome::game, pc::HERCMONO, herc_mode, 400, "DRIFTKEY.DAT", 3},
-    {"switch then name", {"-V", "lesson.dat"}, pc::adapter::cga, outcome::game, pc::VGA, vga_mode, 300,
-     "LESSON.DAT", 2},
-    {"name then switch", {"lesson.dat", "-V"}, pc::adapter::cga, outcome::game, pc::VGA, vga_mode, 300,
-     "LESSON.DAT", 2},
+    {"switch then name",
+     {"-V", "lesson.dat"},
+     pc::adapter::cga,
+     outcome::game,
+     pc::VGA,
+     vga_mode,
+     300,
+     "LESSON.DAT",
+     2},
+    {"name then switch",
+     {"lesson.dat", "-V"},
+     pc::adapter::cga,
+     outcome::game,
+     pc::VGA,
+     vga_mode,
+     300,
+     "LESSON.DAT",
+     2},
     {"two names", {"a.dat", "b.dat"}, pc::adapter::vga, outcome::game, pc::VGA, vga_mode, 300, "B.DAT", 1},
-    {"last switch counts", {"-E", "-C"}, pc::adapter::vga, outcome::game, pc::CGA, cga_mode, 100,
-     "DRIFTKEY.DAT", 3},
+    {"last switch counts",
+     {"-E", "-C"},
+     pc::adapter::vga,
+     outcome::game,
+     pc::CGA,
+     cga_mode,
+     100,
+     "DRIFTKEY.DAT",
+     3},
     {"MCGA, no switch", {}, pc::adapter::mcga, outcome::no_display, 0, nullptr, 0, "DRIFTKEY.DAT", 3},
     {"MCGA with -C", {"-C"}, pc::adapter::mcga, outcome::game, pc::CGA, cga_mode, 100, "DRIFTKEY.DAT", 3},
     {"no adapter, no switch", {}, pc::adapter::none, outcome::no_display, 0, nullptr, 0, "DRIFTKEY.DAT", 3},
-    {"no adapter with -V", {"-V"}, pc::adapter::none, outcome::game, pc::VGA, vga_mode, 300, "DRIFTKEY.DAT",
+    {"no adapter with -V",
+     {"-V"},
+     pc::adapter::none,
+     outcome::game,
+     pc::VGA,
+     vga_mode,
+     300,
+     "DRIFTKEY.DAT",
      3},
-    {"missing file before missing display", {"nofile.dat"}, pc::adapter::none, outcome::missing_file, 0,
-     nullptr, 0, "NOFILE.DAT", 0},
+    {"missing file before missing display",
+     {"nofile.dat"},
+     pc::adapter::none,
+     outcome::missing_file,
+     0,
+     nullptr,
+     0,
+     "NOFILE.DAT",
+     0},
 };
 
-void expect_outcome(const command_line_case& c, const pc::sim::result& run)
-{
+void expect_outcome(const command_line_case& c, const pc::sim::result& run) {
     const bool graphics_opened = run.trace.find("mode graphics") != std::string::npos;
     switch (c.expected) {
-    case outcome::game:
-        EXPECT_EQ(run.status, 0);
-        EXPECT_NE(run.trace.find(c.trace_mode), std::string::npos) << run.trace;
-        EXPECT_EQ(graph_driver, c.driver);
-        EXPECT_EQ(star_count, c.stars);
-        EXPECT_EQ(pace_count, 640);
-        break;
-    case outcome::usage:
-        EXPECT_EQ(run.status, 0);
-        EXPECT_FALSE(graphics_opened);
-        EXPECT_EQ(run.stdout_text, welcome_notice_text() + "\n" + usage_text());
-        break;
-    case outcome::no_display:
-        EXPECT_EQ(run.status, 1);
-        EXPECT_FALSE(graphics_opened);
-        EXPECT_EQ(run.stdout_text, welcome_notice_text() + "\n" + usage_text() + display_message);
-        break;
-    case outcome::missing_file:
-        EXPECT_EQ(run.status, 0);
-        EXPECT_FALSE(graphics_opened);
-        EXPECT_NE(run.stdout_text.find("Cannot find data file"), std::string::npos);
-        break;
+        case outcome::game:
+            EXPECT_EQ(run.status, 0);
+            EXPECT_NE(run.trace.find(c.trace_mode), std::string::npos) << run.trace;
+            EXPECT_EQ(graph_driver, c.driver);
+            EXPECT_EQ(star_count, c.stars);
+            EXPECT_EQ(pace_count, 640);
+            break;
+        case outcome::usage:
+            EXPECT_EQ(run.status, 0);
+            EXPECT_FALSE(graphics_opened);
+            EXPECT_EQ(run.stdout_text, welcome_notice_text() + "\n" + usage_text());
+            break;
+        case outcome::no_display:
+            EXPECT_EQ(run.status, 1);
+            EXPECT_FALSE(graphics_opened);
+            EXPECT_EQ(run.stdout_text, welcome_notice_text() + "\n" + usage_text() + display_message);
+            break;
+        case outcome::missing_file:
+            EXPECT_EQ(run.status, 0);
+            EXPECT_FALSE(graphics_opened);
+            EXPECT_NE(run.stdout_text.find("Cannot find data file"), std::string::npos);
+            break;
     }
     EXPECT_STREQ(practice_file_name, c.file_name);
     EXPECT_EQ(line_count, c.lines);
 }
 
-TEST(CommandLine, SelectsFileAndDisplayOrAsksForUsage)
-{
+TEST(CommandLine, SelectsFileAndDisplayOrAsksForUsage) {
     scratch_dir dir;
     write_practice_files(dir);
     for (const command_line_case& c : command_line_cases) {
@@ -151,8 +197,7 @@ TEST(CommandLine, SelectsFileAndDisplayOrAsksForUsage)
     }
 }
 
-TEST(CommandLine, LongNameIsCutTo79Characters)
-{
+TEST(CommandLine, LongNameIsCutTo79Characters) {
     scratch_dir dir;
     pc::sim::options options = machine_options(pc::adapter::vga, dir);
     options.script = "key Enter\ntype \"\\r\"\n";
@@ -162,8 +207,7 @@ TEST(CommandLine, LongNameIsCutTo79Characters)
     EXPECT_EQ(run.status, 0);
 }
 
-TEST(Registration, FailureEndsWithStatusOneAndNothingShown)
-{
+TEST(Registration, FailureEndsWithStatusOneAndNothingShown) {
     scratch_dir dir;
     write_practice_files(dir);
     for (const bool driver_fails : {true, false}) {
@@ -180,8 +224,7 @@ TEST(Registration, FailureEndsWithStatusOneAndNothingShown)
     }
 }
 
-TEST(TextScreens, HelpShowsWelcomeNoticeThenUsageOnClearedScreen)
-{
+TEST(TextScreens, HelpShowsWelcomeNoticeThenUsageOnClearedScreen) {
     scratch_dir dir;
     pc::sim::options options = machine_options(pc::adapter::vga, dir);
     // Any key leaves the notice, an extended one too.
@@ -194,21 +237,19 @@ TEST(TextScreens, HelpShowsWelcomeNoticeThenUsageOnClearedScreen)
     EXPECT_EQ(run.text_dump.find("Thank You"), std::string::npos);
 }
 
-TEST(TextScreens, MissingFileAsksForEnterThenShowsUsage)
-{
+TEST(TextScreens, MissingFileAsksForEnterThenShowsUsage) {
     scratch_dir dir;
     pc::sim::options options = machine_options(pc::adapter::vga, dir);
     // A reply longer than the 79 characters that the scratch line holds.
     options.script = "key Enter\ntype \"" + std::string(100, 'r') + "\\r\"\n";
     const auto run = run_driftkey(options, {"lesson.dat"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.stdout_text, welcome_notice_text() + "\n" + missing_notice_for("LESSON.DAT")
-                                   + "Press ENTER to continue..." + std::string(79, 'r') + "\n" + usage_text());
+    EXPECT_EQ(run.stdout_text, welcome_notice_text() + "\n" + missing_notice_for("LESSON.DAT") +
+                                   "Press ENTER to continue..." + std::string(79, 'r') + "\n" + usage_text());
     EXPECT_EQ(game_test::split_lines(run.text_dump).front(), "Call format for DRIFT-KEY 2 is as follows:");
 }
 
-TEST(TextScreens, MissingFileWithInputEndedStillShowsUsage)
-{
+TEST(TextScreens, MissingFileWithInputEndedStillShowsUsage) {
     scratch_dir dir;
     pc::sim::options options = machine_options(pc::adapter::vga, dir);
     options.script = "key Enter\n";
@@ -219,8 +260,7 @@ TEST(TextScreens, MissingFileWithInputEndedStillShowsUsage)
     EXPECT_EQ(run.stdout_text.substr(run.stdout_text.size() - tail.size()), tail);
 }
 
-TEST(TextScreens, ExtendedKeyLeavesNoStrayScanCodeBehindTheNotice)
-{
+TEST(TextScreens, ExtendedKeyLeavesNoStrayScanCodeBehindTheNotice) {
     scratch_dir dir;
     pc::sim::options options = machine_options(pc::adapter::vga, dir);
     options.script = "key F1\n";
@@ -238,8 +278,7 @@ struct metrics_case {
     std::int16_t max_x, max_y, max_color, text_row_y;
 };
 
-TEST(OpenGraphics, DrawsWhiteFillsBlackAndTakesMetrics)
-{
+TEST(OpenGraphics, DrawsWhiteFillsBlackAndTakesMetrics) {
     const metrics_case cases[] = {
         {pc::CGA, pc::CGAHI, 639, 199, 1, 191},
         {pc::EGA, pc::EGAHI, 639, 349, 15, 341},
@@ -272,8 +311,7 @@ TEST(OpenGraphics, DrawsWhiteFillsBlackAndTakesMetrics)
     }
 }
 
-TEST(Startup, StandInGameLoopFreesTextAndClosesGraphicsOnEscape)
-{
+TEST(Startup, StandInGameLoopFreesTextAndClosesGraphicsOnEscape) {
     scratch_dir dir;
     write_practice_files(dir);
     pc::sim::options options = machine_options(pc::adapter::vga, dir);
@@ -292,8 +330,7 @@ TEST(Startup, StandInGameLoopFreesTextAndClosesGraphicsOnEscape)
     EXPECT_GT(lit, 0);
 }
 
-TEST(Startup, TwoStartsAtDifferentTimesScatterDifferentStars)
-{
+TEST(Startup, TwoStartsAtDifferentTimesScatterDifferentStars) {
     scratch_dir dir;
     write_practice_files(dir);
     std::vector<std::int16_t> fields[2];

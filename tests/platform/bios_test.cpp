@@ -1,13 +1,14 @@
 // The BIOS keyboard buffer and clock, the speaker record, the machine clock's
 // costs and the run-time's random numbers and formatter.
-#include <gtest/gtest.h>
+#include "platform/bios.h"
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "machine_fixture.h"
-#include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
@@ -18,11 +19,13 @@ namespace {
 
 TEST(Bios, TheBufferHoldsFifteenKeysAndDropsTheRest) {
     std::vector<int> taken;
-    run([&] {
-        delay(5000);  // all twenty keys arrive before the first is taken
-        while (bioskey(1) != 0) taken.push_back(bioskey(0));
-        return 0;
-    }, "every 10ms\ntype \"abcdefghijklmnopqrst\"");
+    run(
+        [&] {
+            delay(5000);  // all twenty keys arrive before the first is taken
+            while (bioskey(1) != 0) taken.push_back(bioskey(0));
+            return 0;
+        },
+        "every 10ms\ntype \"abcdefghijklmnopqrst\"");
     ASSERT_EQ(taken.size(), 15u);
     EXPECT_EQ(taken.front(), 0x1E61);  // 'a' with its scan code
     EXPECT_EQ(taken.back() & 0xFF, 'o');
@@ -30,14 +33,16 @@ TEST(Bios, TheBufferHoldsFifteenKeysAndDropsTheRest) {
 
 TEST(Bios, ShiftFlagsFollowTheScript) {
     int flags[3] = {};
-    run([&] {
-        flags[0] = bioskey(2);
-        delay(150);
-        flags[1] = bioskey(2);
-        delay(100);
-        flags[2] = bioskey(2);
-        return 0;
-    }, "wait 100ms\nhold left\nwait 100ms\nhold both");
+    run(
+        [&] {
+            flags[0] = bioskey(2);
+            delay(150);
+            flags[1] = bioskey(2);
+            delay(100);
+            flags[2] = bioskey(2);
+            return 0;
+        },
+        "wait 100ms\nhold left\nwait 100ms\nhold both");
     EXPECT_EQ(flags[0], 0);
     EXPECT_EQ(flags[1], 2);
     EXPECT_EQ(flags[2], 3);
@@ -47,15 +52,17 @@ TEST(Bios, TheClockTicksAtTheBiosRateAndWrapsAtMidnight) {
     std::int32_t start = 0, after_minute = 0, wrapped = 0;
     machine_config config;
     config.start_ticks = ticks_per_day - 10;
-    run([&] {
-        start = biostime(0, 0);
-        delay(1000);  // about 18.2 ticks
-        wrapped = biostime(0, 0);
-        biostime(1, 0);
-        delay(60'000);
-        after_minute = biostime(0, 0);
-        return 0;
-    }, "", config, 120.0);
+    run(
+        [&] {
+            start = biostime(0, 0);
+            delay(1000);  // about 18.2 ticks
+            wrapped = biostime(0, 0);
+            biostime(1, 0);
+            delay(60'000);
+            after_minute = biostime(0, 0);
+            return 0;
+        },
+        "", config, 120.0);
     EXPECT_EQ(start, ticks_per_day - 10);
     EXPECT_EQ(wrapped, 8);
     EXPECT_EQ(after_minute, 1092);  // 60 s at 18.2065 ticks a second
@@ -80,7 +87,10 @@ TEST(Bios, SpeakerChangesAreRecordedAndTraced) {
 }
 
 TEST(Bios, TheSpeakerIsSilencedWhenTheProgramEnds) {
-    run([]() -> int { sound(440); exit(3); });
+    run([]() -> int {
+        sound(440);
+        exit(3);
+    });
     EXPECT_EQ(the_machine().speaker_hz, 0);
 }
 
@@ -124,12 +134,14 @@ TEST(Runtime, TimeStartsFromTheConfiguredCalendarTime) {
     std::int32_t at_start = 0, later = 0;
     machine_config config;
     config.start_time_s = 1000;
-    run([&] {
-        at_start = time(nullptr);
-        delay(2500);
-        time(&later);
-        return 0;
-    }, "", config);
+    run(
+        [&] {
+            at_start = time(nullptr);
+            delay(2500);
+            time(&later);
+            return 0;
+        },
+        "", config);
     EXPECT_EQ(at_start, 1000);
     EXPECT_EQ(later, 1002);
 }

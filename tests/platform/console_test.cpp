@@ -1,11 +1,12 @@
 // The text console: the screen, its standard-output mirror and its key reads.
-#include <gtest/gtest.h>
+#include "platform/console.h"
 
 #include <cstring>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "machine_fixture.h"
-#include "platform/console.h"
 
 namespace pc::testing {
 namespace {
@@ -40,14 +41,16 @@ TEST(Console, GetsEditsWithBackspaceAndNeverOverrunsItsBuffer) {
     std::memset(small, '#', sizeof small);
     char line[80] = "kept";
     char* second = line;
-    const auto r = run([&] {
-        gets(small, sizeof small);
-        second = gets(line, sizeof line);
-        return 0;
-    }, "type \"abX\\bcdefgh\\r\"");
+    const auto r = run(
+        [&] {
+            gets(small, sizeof small);
+            second = gets(line, sizeof line);
+            return 0;
+        },
+        "type \"abX\\bcdefgh\\r\"");
     EXPECT_STREQ(small, "abcde");
-    EXPECT_EQ(second, nullptr);        // the script has no more keys: the end of input
-    EXPECT_STREQ(line, "kept");        // and the buffer is left as it was
+    EXPECT_EQ(second, nullptr);  // the script has no more keys: the end of input
+    EXPECT_STREQ(line, "kept");  // and the buffer is left as it was
     EXPECT_EQ(r.stdout_text, "abcde\n");
     EXPECT_EQ(r.text_dump, "abcde\n");
 }
@@ -55,14 +58,16 @@ TEST(Console, GetsEditsWithBackspaceAndNeverOverrunsItsBuffer) {
 TEST(Console, GetchGivesZeroThenTheScanCodeOfAnExtendedKey) {
     int codes[4] = {};
     int waiting_between = -1;
-    run([&] {
-        codes[0] = getch();
-        waiting_between = kbhit();
-        codes[1] = getch();
-        codes[2] = getch();
-        codes[3] = getch();
-        return 0;
-    }, "key Up a Enter");
+    run(
+        [&] {
+            codes[0] = getch();
+            waiting_between = kbhit();
+            codes[1] = getch();
+            codes[2] = getch();
+            codes[3] = getch();
+            return 0;
+        },
+        "key Up a Enter");
     EXPECT_EQ(codes[0], 0);
     EXPECT_EQ(waiting_between, 1);
     EXPECT_EQ(codes[1], 0x48);
@@ -71,10 +76,12 @@ TEST(Console, GetchGivesZeroThenTheScanCodeOfAnExtendedKey) {
 }
 
 TEST(Console, AKeyReadAfterTheScriptEndsStopsTheRunWhenIdle) {
-    const auto r = run([] {
-        getch();
-        return 0;
-    }, "wait 1s");
+    const auto r = run(
+        [] {
+            getch();
+            return 0;
+        },
+        "wait 1s");
     EXPECT_EQ(r.status, 124);
     EXPECT_NE(r.trace.find("31000000 exit 124"), std::string::npos) << r.trace;
 }

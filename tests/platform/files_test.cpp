@@ -1,14 +1,15 @@
 // The DOS file services over a host folder: names without regard to case,
 // text-mode reads, and 8.3 searches with wildcards.
-#include <gtest/gtest.h>
+#include "platform/files.h"
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "machine_fixture.h"
-#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -34,26 +35,30 @@ protected:
     // Every piece fgets hands back with a buffer of size bytes.
     std::vector<std::string> pieces(const char* name, int size) {
         std::vector<std::string> out;
-        run([&] {
-            FILE* file = fopen(name, "r");
-            if (file == nullptr) return 1;
-            char buffer[128];
-            while (fgets(buffer, size, file) != nullptr) out.push_back(buffer);
-            fclose(file);
-            return 0;
-        }, "", config_);
+        run(
+            [&] {
+                FILE* file = fopen(name, "r");
+                if (file == nullptr) return 1;
+                char buffer[128];
+                while (fgets(buffer, size, file) != nullptr) out.push_back(buffer);
+                fclose(file);
+                return 0;
+            },
+            "", config_);
         return out;
     }
 
     std::vector<std::string> found(const char* pattern, int attributes = 0) {
         std::vector<std::string> out;
-        run([&] {
-            ffblk record{};
-            for (int r = findfirst(pattern, &record, attributes); r == 0; r = findnext(&record)) {
-                out.push_back(record.ff_name);
-            }
-            return 0;
-        }, "", config_);
+        run(
+            [&] {
+                ffblk record{};
+                for (int r = findfirst(pattern, &record, attributes); r == 0; r = findnext(&record)) {
+                    out.push_back(record.ff_name);
+                }
+                return 0;
+            },
+            "", config_);
         return out;
     }
 
@@ -84,23 +89,26 @@ TEST_F(Files, OnlyReadingOfOrdinaryFilesIsOffered) {
     write("a.dat", "x\n");
     fs::create_directories(dir_ / "sub.dat");
     int opened_for_writing = 0, opened_directory = 0, opened_missing = 0;
-    run([&] {
-        opened_for_writing = fopen("A.DAT", "w") != nullptr;
-        opened_directory = fopen("SUB.DAT", "r") != nullptr;
-        opened_missing = fopen("NONE.DAT", "r") != nullptr;
-        return 0;
-    }, "", config_);
+    run(
+        [&] {
+            opened_for_writing = fopen("A.DAT", "w") != nullptr;
+            opened_directory = fopen("SUB.DAT", "r") != nullptr;
+            opened_missing = fopen("NONE.DAT", "r") != nullptr;
+            return 0;
+        },
+        "", config_);
     EXPECT_EQ(opened_for_writing + opened_directory + opened_missing, 0);
 }
 
 TEST_F(Files, SearchesListOrdinary83FilesInNameOrderUpperCased) {
-    for (const char* name : {"zeta.dat", "Alpha.DAT", "b.dat", "notes.txt", "toolongname.dat",
-                             ".hidden.dat", "two.dots.dat", "noext"}) {
+    for (const char* name : {"zeta.dat", "Alpha.DAT", "b.dat", "notes.txt", "toolongname.dat", ".hidden.dat",
+                             "two.dots.dat", "noext"}) {
         write(name, "x\n");
     }
     fs::create_directories(dir_ / "dir.dat");
     EXPECT_EQ(found("*.DAT"), (std::vector<std::string>{"ALPHA.DAT", "B.DAT", "ZETA.DAT"}));
-    EXPECT_EQ(found("*.dat", FA_DIREC), (std::vector<std::string>{"ALPHA.DAT", "B.DAT", "DIR.DAT", "ZETA.DAT"}));
+    EXPECT_EQ(found("*.dat", FA_DIREC),
+              (std::vector<std::string>{"ALPHA.DAT", "B.DAT", "DIR.DAT", "ZETA.DAT"}));
     EXPECT_EQ(found("?.DAT"), (std::vector<std::string>{"B.DAT"}));
     EXPECT_EQ(found("*.*").size(), 5u);
     EXPECT_EQ(found("*"), (std::vector<std::string>{"NOEXT"}));
@@ -113,7 +121,7 @@ TEST_F(Files, SearchesLookInTheDirectoryThePatternNames) {
     write("Lessons/one.dat", "x\n");
     write("Lessons/two.dat", "x\n");
     EXPECT_EQ(found("LESSONS\\*.DAT"), (std::vector<std::string>{"ONE.DAT", "TWO.DAT"}));
-    EXPECT_TRUE(found("LESSONS").empty());   // a directory is not an ordinary file
+    EXPECT_TRUE(found("LESSONS").empty());  // a directory is not an ordinary file
     EXPECT_TRUE(found("MISSING\\*.DAT").empty());
 }
 

@@ -2,8 +2,6 @@
 // scaling and layout of the stroked font.
 #include "platform/fonts/fonts.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -12,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -44,15 +44,12 @@ bool is_blank(const std::vector<std::uint8_t>& rows) {
 
 std::vector<std::uint8_t> ink_rows(const std::vector<std::uint8_t>& rows) {
     std::vector<std::uint8_t> ink;
-    std::copy_if(rows.begin(), rows.end(), std::back_inserter(ink),
-                 [](std::uint8_t r) { return r != 0; });
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(ink), [](std::uint8_t r) { return r != 0; });
     return ink;
 }
 
 // Runs of set dots in a row, counted by the dot that starts each.
-int ink_runs(std::uint8_t row) {
-    return std::popcount(static_cast<std::uint8_t>(row & ~(row >> 1)));
-}
+int ink_runs(std::uint8_t row) { return std::popcount(static_cast<std::uint8_t>(row & ~(row >> 1))); }
 
 std::uint8_t mirrored(std::uint8_t row) {
     std::uint8_t out = 0;
@@ -86,14 +83,13 @@ TEST(BitmapFonts, BoxDrawingLinesJoinUp) {
         const auto line = rows_of(font, 0xC4);    // horizontal line
         const auto bar = rows_of(font, 0xB3);     // vertical line
         const auto corner = rows_of(font, 0xDA);  // top-left corner
-        ASSERT_TRUE(std::all_of(line.begin(), line.end(),
-                                [](std::uint8_t r) { return r == 0 || r == 0xFF; }));
+        ASSERT_TRUE(
+            std::all_of(line.begin(), line.end(), [](std::uint8_t r) { return r == 0 || r == 0xFF; }));
         const auto first_line_row = std::find(line.begin(), line.end(), 0xFF) - line.begin();
         const auto last_line_row = line.rend() - std::find(line.rbegin(), line.rend(), 0xFF) - 1;
         ASSERT_LT(first_line_row, font.rows);
         ASSERT_NE(bar[0], 0);
-        EXPECT_TRUE(
-            std::all_of(bar.begin(), bar.end(), [&](std::uint8_t r) { return r == bar[0]; }));
+        EXPECT_TRUE(std::all_of(bar.begin(), bar.end(), [&](std::uint8_t r) { return r == bar[0]; }));
 
         // The arm runs from the bar's left edge to the right edge of the cell.
         const std::uint8_t arm = static_cast<std::uint8_t>(0xFF >> std::countl_zero(bar[0]));
@@ -111,9 +107,8 @@ TEST(BitmapFonts, BoxDrawingLinesJoinUp) {
 TEST(BitmapFonts, BlockGlyphsFillTheirPartOfTheCell) {
     for (const bitmap_font& font : bitmap_fonts) {
         SCOPED_TRACE(font.name);
-        const auto full = rows_of(font, 0xDB), lower = rows_of(font, 0xDC),
-                   left = rows_of(font, 0xDD), right = rows_of(font, 0xDE),
-                   upper = rows_of(font, 0xDF);
+        const auto full = rows_of(font, 0xDB), lower = rows_of(font, 0xDC), left = rows_of(font, 0xDD),
+                   right = rows_of(font, 0xDE), upper = rows_of(font, 0xDF);
         EXPECT_EQ(upper[0], 0xFF);
         EXPECT_EQ(lower[font.rows - 1], 0xFF);
         for (int row = 0; row < font.rows; ++row) {
@@ -287,8 +282,7 @@ TEST(StrokedFont, PenClosesTheGapsBetweenParallelStrokes) {
     for (int size = 1; size <= 10; ++size) {
         std::vector<int> stem_x;
         for (const segment& s : strokes_of("I", size)) {
-            if (s.x1 == s.x2 && std::abs(s.y2 - s.y1) > stroked_height(size) / 2)
-                stem_x.push_back(s.x1);
+            if (s.x1 == s.x2 && std::abs(s.y2 - s.y1) > stroked_height(size) / 2) stem_x.push_back(s.x1);
         }
         std::sort(stem_x.begin(), stem_x.end());
         stem_x.erase(std::unique(stem_x.begin(), stem_x.end()), stem_x.end());
@@ -299,8 +293,7 @@ TEST(StrokedFont, PenClosesTheGapsBetweenParallelStrokes) {
     }
     EXPECT_EQ(stroked_pen(1), 1);
     EXPECT_EQ(stroked_pen(4), 1);  // one unit is one pixel
-    for (int size = 2; size <= 10; ++size)
-        EXPECT_GE(stroked_pen(size), stroked_pen(size - 1)) << size;
+    for (int size = 2; size <= 10; ++size) EXPECT_GE(stroked_pen(size), stroked_pen(size - 1)) << size;
 }
 
 TEST(StrokedFont, EmptyTextIsEmpty) {

@@ -1,11 +1,12 @@
 // The graphics library: modes, drawing with clipping, text, images.
-#include <gtest/gtest.h>
+#include "platform/graphics.h"
 
 #include <cstring>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "machine_fixture.h"
-#include "platform/graphics.h"
 
 namespace pc::testing {
 
@@ -37,7 +38,10 @@ TEST(Graphics, DrawingBeforeInitgraphEndsWithTheLibraryError) {
 }
 
 TEST(Graphics, EveryModeOpensWhateverTheAdapter) {
-    struct mode_case { int driver, mode, max_x, max_y, max_colour; const char* trace; };
+    struct mode_case {
+        int driver, mode, max_x, max_y, max_colour;
+        const char* trace;
+    };
     const mode_case cases[] = {
         {CGA, CGAHI, 639, 199, 1, "mode graphics CGA CGAHI 640x200"},
         {EGA, EGAHI, 639, 349, 15, "mode graphics EGA EGAHI 640x350"},
@@ -48,19 +52,21 @@ TEST(Graphics, EveryModeOpensWhateverTheAdapter) {
         machine_config config;
         config.detected = adapter::cga;
         int max_x = 0, max_y = 0, max_colour = 0, result = -99;
-        const auto r = run([&] {
-            registerbgidriver(CGA_driver);
-            registerbgidriver(EGAVGA_driver);
-            registerbgidriver(Herc_driver);
-            int driver = c.driver, mode = c.mode;
-            initgraph(&driver, &mode, "");
-            result = graphresult();
-            max_x = getmaxx();
-            max_y = getmaxy();
-            max_colour = getmaxcolor();
-            closegraph();
-            return 0;
-        }, "", config);
+        const auto r = run(
+            [&] {
+                registerbgidriver(CGA_driver);
+                registerbgidriver(EGAVGA_driver);
+                registerbgidriver(Herc_driver);
+                int driver = c.driver, mode = c.mode;
+                initgraph(&driver, &mode, "");
+                result = graphresult();
+                max_x = getmaxx();
+                max_y = getmaxy();
+                max_colour = getmaxcolor();
+                closegraph();
+                return 0;
+            },
+            "", config);
         EXPECT_EQ(result, grOk) << c.trace;
         EXPECT_EQ(max_x, c.max_x);
         EXPECT_EQ(max_y, c.max_y);
@@ -71,23 +77,38 @@ TEST(Graphics, EveryModeOpensWhateverTheAdapter) {
 }
 
 TEST(Graphics, DetectgraphReportsTheConfiguredAdapter) {
-    struct detect_case { adapter a; int driver; int mode; };
+    struct detect_case {
+        adapter a;
+        int driver;
+        int mode;
+    };
     const detect_case cases[] = {
-        {adapter::cga, CGA, CGAHI}, {adapter::ega, EGA, EGAHI}, {adapter::vga, VGA, VGAHI},
-        {adapter::herc, HERCMONO, HERCMONOHI}, {adapter::mcga, MCGA, MCGAHI},
+        {adapter::cga, CGA, CGAHI},    {adapter::ega, EGA, EGAHI},
+        {adapter::vga, VGA, VGAHI},    {adapter::herc, HERCMONO, HERCMONOHI},
+        {adapter::mcga, MCGA, MCGAHI},
     };
     for (const detect_case& c : cases) {
         machine_config config;
         config.detected = c.a;
         int driver = -1, mode = -1;
-        run([&] { detectgraph(&driver, &mode); return 0; }, "", config);
+        run(
+            [&] {
+                detectgraph(&driver, &mode);
+                return 0;
+            },
+            "", config);
         EXPECT_EQ(driver, c.driver);
         EXPECT_EQ(mode, c.mode);
     }
     machine_config none;
     none.detected = adapter::none;
     int driver = 0, mode = 0;
-    run([&] { detectgraph(&driver, &mode); return 0; }, "", none);
+    run(
+        [&] {
+            detectgraph(&driver, &mode);
+            return 0;
+        },
+        "", none);
     EXPECT_LT(driver, 0);
 }
 
@@ -95,13 +116,23 @@ TEST(Graphics, RegistrationCanBeMadeToFail) {
     machine_config config;
     config.fail_driver_registration = true;
     int driver_result = 0, font_result = 0;
-    run([&] { driver_result = registerbgidriver(CGA_driver); font_result = registerbgifont(triplex_font); return 0; },
+    run(
+        [&] {
+            driver_result = registerbgidriver(CGA_driver);
+            font_result = registerbgifont(triplex_font);
+            return 0;
+        },
         "", config);
     EXPECT_LT(driver_result, 0);
     EXPECT_EQ(font_result, TRIPLEX_FONT);
     config = {};
     config.fail_font_registration = true;
-    run([&] { driver_result = registerbgidriver(CGA_driver); font_result = registerbgifont(triplex_font); return 0; },
+    run(
+        [&] {
+            driver_result = registerbgidriver(CGA_driver);
+            font_result = registerbgifont(triplex_font);
+            return 0;
+        },
         "", config);
     EXPECT_GE(driver_result, 0);
     EXPECT_NE(font_result, TRIPLEX_FONT);
@@ -205,8 +236,10 @@ TEST(Graphics, DefaultFontScalesEachDotAndMeasuresEveryByte) {
     EXPECT_EQ(fb.at(312, 232), 15);  // centred: the 16x16 cell spans 312..327
     EXPECT_EQ(fb.at(327, 247), 15);
     EXPECT_EQ(fb.at(328, 240), 0);
-    EXPECT_NE(r.trace.find(" text 0 0 DEFAULT_FONT 2 LEFT_TEXT TOP_TEXT 15 \"\\xDB\""), std::string::npos) << r.trace;
-    EXPECT_NE(r.trace.find(" text 320 240 DEFAULT_FONT 2 CENTER_TEXT CENTER_TEXT 15 \"\\xDB\""), std::string::npos);
+    EXPECT_NE(r.trace.find(" text 0 0 DEFAULT_FONT 2 LEFT_TEXT TOP_TEXT 15 \"\\xDB\""), std::string::npos)
+        << r.trace;
+    EXPECT_NE(r.trace.find(" text 320 240 DEFAULT_FONT 2 CENTER_TEXT CENTER_TEXT 15 \"\\xDB\""),
+              std::string::npos);
 }
 
 TEST(Graphics, TriplexTextIsDrawnInsideItsBox) {

@@ -1,7 +1,5 @@
 // The simulator's script language and a whole run of driftkey-sim.
-#include <gtest/gtest.h>
-
-#include <png.h>
+#include "platform/headless/script.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/headless/script.h"
+#include <gtest/gtest.h>
+#include <png.h>
 
 namespace fs = std::filesystem;
 
@@ -20,9 +19,11 @@ namespace {
 TEST(Script, KeysArePlacedAtTheScriptClockWhichMovesOnByTheSpacing) {
     script s;
     std::string error;
-    ASSERT_TRUE(parse_script("# a comment\nwait 2s\nevery 50ms\ntype \"a\\r\"  # the Enter key\n"
-                             "hold left\nkey Esc F1 0x1234 #\nshot out.png\n",
-                             &s, &error)) << error;
+    ASSERT_TRUE(
+        parse_script("# a comment\nwait 2s\nevery 50ms\ntype \"a\\r\"  # the Enter key\n"
+                     "hold left\nkey Esc F1 0x1234 #\nshot out.png\n",
+                     &s, &error))
+        << error;
     ASSERT_EQ(s.events.size(), 7u);
     EXPECT_EQ(s.events[0].at_us, 2'000'000u);
     EXPECT_EQ(s.events[0].word, 0x1E61);
@@ -91,9 +92,9 @@ TEST(Simulator, ARoundTripGivesScreenshotsDumpAndTrace) {
     std::ofstream(dir / "play.txt") << "wait 1s\nshot " << (dir / "welcome.png").string() << "\n"
                                     << "dump " << (dir / "welcome.txt").string() << "\nkey Enter\n";
     const std::string command = std::string(DRIFTKEY_SIM_PATH) + " --script " + (dir / "play.txt").string() +
-                                " --dir " + DRIFTKEY_SOURCE_DIR + "/data --trace " + (dir / "trace.txt").string() +
-                                " --final-shot " + (dir / "final.png").string() + " -- help > " +
-                                (dir / "out.txt").string();
+                                " --dir " + DRIFTKEY_SOURCE_DIR + "/data --trace " +
+                                (dir / "trace.txt").string() + " --final-shot " +
+                                (dir / "final.png").string() + " -- help > " + (dir / "out.txt").string();
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     png_uint_32 width = 0, height = 0;

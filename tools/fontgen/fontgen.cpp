@@ -7,8 +7,6 @@
 //           --text-font default8x16.psf.gz --stroked-font rowmant.jhf
 //           --output font_data.cpp
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -22,6 +20,10 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
+
+#include "platform/cp437.h"
 
 namespace {
 
@@ -48,40 +50,7 @@ std::string char_name(char32_t ch) { return "U+" + hex(static_cast<unsigned>(ch)
 // Code pages. Codes below 32 and 127 are the PC's graphic symbols, as the
 // screen shows them; code 0 (NUL) has no character.
 
-constexpr code_page cp437 = {
-    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
-    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
-    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
-    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
-    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 20
-    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,  // 28
-    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 30
-    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,  // 38
-    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 40
-    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,  // 48
-    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 50
-    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,  // 58
-    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 60
-    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,  // 68
-    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 70
-    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,  // 78
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
-};
+constexpr code_page cp437 = pc::cp437_unicode;
 
 // The upper half of code page 850 (multilingual Latin 1); its lower half is 437's.
 constexpr std::array<char32_t, 128> cp850_upper = {
@@ -191,8 +160,8 @@ struct psf_font {
 constexpr std::uint8_t psf1_magic[2] = {0x36, 0x04};
 constexpr std::uint8_t psf2_magic[4] = {0x72, 0xB5, 0x4A, 0x86};
 
-std::vector<glyph> read_glyphs(const bytes& data, std::size_t at, std::size_t count,
-                               std::size_t size, const std::string& path) {
+std::vector<glyph> read_glyphs(const bytes& data, std::size_t at, std::size_t count, std::size_t size,
+                               const std::string& path) {
     if (data.size() < at + count * size) fail(path + ": the file ends inside its glyphs");
     std::vector<glyph> glyphs;
     for (std::size_t i = 0; i < count; ++i) {
@@ -412,8 +381,7 @@ constexpr int triplex_cap_height = 21;
 
 int parse_field(const std::string& field, const std::string& where) {
     const auto digits = field.find_first_not_of(' ');
-    if (digits == std::string::npos ||
-        field.find_first_not_of("0123456789", digits) != std::string::npos) {
+    if (digits == std::string::npos || field.find_first_not_of("0123456789", digits) != std::string::npos) {
         fail(where + ": \"" + field + "\" is not a number");
     }
     return std::stoi(field.substr(digits));
@@ -434,8 +402,7 @@ hershey_glyph decode_record(const std::string& pairs, const std::string& where) 
             pen_down = false;
             continue;
         }
-        g.vertices.push_back(
-            {coordinate(pairs[i], where), coordinate(pairs[i + 1], where), pen_down});
+        g.vertices.push_back({coordinate(pairs[i], where), coordinate(pairs[i + 1], where), pen_down});
         pen_down = true;
     }
     return g;
@@ -469,8 +436,7 @@ std::vector<hershey_glyph> parse_hershey(const std::string& path) {
 // of its left side on its right as well.
 void repair_bounds(hershey_glyph& g, int code, const std::string& path) {
     if (g.right > g.left) return;
-    if (g.vertices.empty())
-        fail(path + ": glyph " + code_name(code) + " is empty and has no advance");
+    if (g.vertices.empty()) fail(path + ": glyph " + code_name(code) + " is empty and has no advance");
     int min_x = g.vertices.front().x;
     int max_x = min_x;
     for (const vertex& v : g.vertices) {
@@ -568,9 +534,9 @@ void write_stroked_tables(std::ostream& out, const stroked_font& font) {
     std::size_t first = 0;
     for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
         const hershey_glyph& g = font.glyphs[i];
-        out << "    {" << g.left << ", " << g.right << ", " << first << ", " << g.vertices.size()
-            << "},  // " << code_name(static_cast<unsigned>(i + ascii_first)) << " '"
-            << static_cast<char>(i + ascii_first) << "'\n";
+        out << "    {" << g.left << ", " << g.right << ", " << first << ", " << g.vertices.size() << "},  // "
+            << code_name(static_cast<unsigned>(i + ascii_first)) << " '" << static_cast<char>(i + ascii_first)
+            << "'\n";
         first += g.vertices.size();
     }
     out << "};\n\nconst stroked_vertex stroked_vertices[] = {\n";
@@ -600,8 +566,7 @@ std::string generate(const inputs& in) {
         << "// 8x8 graphics font: " << in.graphics_font << ", with 0x9B, 0x9D and 0xAF\n"
         << "//   (cent, yen, right guillemet) from " << in.graphics_patch << ".\n"
         << "// 8x16 text font: " << in.text_font
-        << (reordered ? ", reordered into code page 437 order.\n"
-                      : ", stored in code page 437 order.\n")
+        << (reordered ? ", reordered into code page 437 order.\n" : ", stored in code page 437 order.\n")
         << "// Stroked font: " << in.stroked_font << ", ASCII 32 to 126.\n";
     for (int code : stroked.repaired) {
         out << "//   Glyph " << code_name(static_cast<unsigned>(code))

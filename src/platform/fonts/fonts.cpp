@@ -54,8 +54,8 @@ struct point {
 
 // Sends the strokes of one glyph whose left bound lies pen_units from the
 // text's left edge.
-void draw_glyph(const data::stroked_glyph& glyph, int pen_units, int size, point origin,
-                segment_fn segment, void* context) {
+void draw_glyph(const data::stroked_glyph& glyph, int pen_units, int size, point origin, segment_fn segment,
+                void* context) {
     point last{0, 0};
     for (int i = 0; i < glyph.count; ++i) {
         const data::stroked_vertex& v = data::stroked_vertices[glyph.first + i];
@@ -72,9 +72,7 @@ const std::uint8_t* glyph_8x8(unsigned char code) { return data::graphics_font[c
 
 const std::uint8_t* glyph_8x16(unsigned char code) { return data::text_font[code]; }
 
-int stroked_width(const char* text, int size) {
-    return scale_units(text_units(text), clamp_size(size));
-}
+int stroked_width(const char* text, int size) { return scale_units(text_units(text), clamp_size(size)); }
 
 int stroked_height(int size) {
     return scale_units(data::stroked_descender_bottom - data::stroked_cap_top, clamp_size(size));
@@ -85,8 +83,7 @@ int stroked_height(int size) {
 // gaps, so the letters look solid rather than outlined.
 int stroked_pen(int size) { return (clamp_size(size) + natural_size - 1) / natural_size; }
 
-void stroked_draw(const char* text, int size, int left, int top, segment_fn segment,
-                  void* context) {
+void stroked_draw(const char* text, int size, int left, int top, segment_fn segment, void* context) {
     if (text == nullptr || segment == nullptr) return;
     const int clamped = clamp_size(size);
     int pen_units = 0;

@@ -11,9 +11,7 @@
 namespace pc::sim {
 
 headless_backend::headless_backend(script the_script, std::uint64_t idle_us)
-    : script_(std::move(the_script)),
-      idle_deadline_us_(script_.end_us + idle_us),
-      idle_us_(idle_us) {}
+    : script_(std::move(the_script)), idle_deadline_us_(script_.end_us + idle_us), idle_us_(idle_us) {}
 
 std::uint64_t headless_backend::on_deadline(std::uint64_t now_us) {
     while (next_ < script_.events.size() && script_.events[next_].at_us <= now_us) {
@@ -48,14 +46,14 @@ bool headless_backend::keys_remain() const {
 void headless_backend::apply(const script_event& event) {
     std::string error;
     switch (event.what) {
-    case script_event::kind::key: push_key(event.word); break;
-    case script_event::kind::shift: set_shift_flags(event.flags); break;
-    case script_event::kind::shot:
-        if (!write_screenshot(event.path, &error) && capture_error_.empty()) capture_error_ = error;
-        break;
-    case script_event::kind::dump:
-        if (!write_text_dump(event.path, &error) && capture_error_.empty()) capture_error_ = error;
-        break;
+        case script_event::kind::key: push_key(event.word); break;
+        case script_event::kind::shift: set_shift_flags(event.flags); break;
+        case script_event::kind::shot:
+            if (!write_screenshot(event.path, &error) && capture_error_.empty()) capture_error_ = error;
+            break;
+        case script_event::kind::dump:
+            if (!write_text_dump(event.path, &error) && capture_error_.empty()) capture_error_ = error;
+            break;
     }
 }
 

@@ -2,12 +2,12 @@
 // dumps of its text screen.
 #include "platform/headless/screenshot.h"
 
-#include <png.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <png.h>
 
 #include "platform/fonts/fonts.h"
 #include "platform/internal.h"

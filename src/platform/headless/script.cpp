@@ -32,9 +32,12 @@ struct parser {
 std::string strip_comment(const std::string& line) {
     bool quoted = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '\\' && quoted) ++i;
-        else if (line[i] == '"') quoted = !quoted;
-        else if (line[i] == '#' && !quoted) return line.substr(0, i);
+        if (line[i] == '\\' && quoted)
+            ++i;
+        else if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == '#' && !quoted)
+            return line.substr(0, i);
     }
     return line;
 }
@@ -64,22 +67,22 @@ bool parse_quoted(const std::string& text, std::string* bytes, std::string* why)
         }
         if (++i == text.size()) break;
         switch (text[i]) {
-        case 'r': *bytes += '\r'; break;
-        case 'n': *bytes += '\r'; break;  // a line end is typed with Enter
-        case 'e': *bytes += '\x1b'; break;
-        case 't': *bytes += '\t'; break;
-        case 'b': *bytes += '\b'; break;
-        case '\\': *bytes += '\\'; break;
-        case '"': *bytes += '"'; break;
-        case 'x': {
-            const int high = i + 1 < text.size() ? hex_value(text[i + 1]) : -1;
-            const int low = i + 2 < text.size() ? hex_value(text[i + 2]) : -1;
-            if (high < 0 || low < 0) return *why = "\\x needs two hex digits", false;
-            *bytes += static_cast<char>(high * 16 + low);
-            i += 2;
-            break;
-        }
-        default: return *why = std::string("unknown escape \\") + text[i], false;
+            case 'r': *bytes += '\r'; break;
+            case 'n': *bytes += '\r'; break;  // a line end is typed with Enter
+            case 'e': *bytes += '\x1b'; break;
+            case 't': *bytes += '\t'; break;
+            case 'b': *bytes += '\b'; break;
+            case '\\': *bytes += '\\'; break;
+            case '"': *bytes += '"'; break;
+            case 'x': {
+                const int high = i + 1 < text.size() ? hex_value(text[i + 1]) : -1;
+                const int low = i + 2 < text.size() ? hex_value(text[i + 2]) : -1;
+                if (high < 0 || low < 0) return *why = "\\x needs two hex digits", false;
+                *bytes += static_cast<char>(high * 16 + low);
+                i += 2;
+                break;
+            }
+            default: return *why = std::string("unknown escape \\") + text[i], false;
         }
     }
     return *why = "the closing quote is missing", false;
@@ -111,9 +114,12 @@ bool parse_line(parser& p, const std::string& line, std::string* why) {
 
     if (command == "wait" || command == "every") {
         std::uint64_t duration_us = 0;
-        if (!(args >> arg) || !parse_duration(arg, &duration_us)) return *why = "a duration such as 2s or 150ms is expected", false;
-        if (command == "wait") p.clock_us += duration_us;
-        else p.spacing_us = duration_us;
+        if (!(args >> arg) || !parse_duration(arg, &duration_us))
+            return *why = "a duration such as 2s or 150ms is expected", false;
+        if (command == "wait")
+            p.clock_us += duration_us;
+        else
+            p.spacing_us = duration_us;
     } else if (command == "type") {
         std::string bytes;
         if (!parse_quoted(rest, &bytes, why)) return false;
@@ -161,10 +167,14 @@ bool parse_duration(const std::string& text, std::uint64_t* duration_us) {
     if (end == text.c_str() || value < 0) return false;
     const std::string unit = end;
     double scale = 0;
-    if (unit == "s") scale = 1e6;
-    else if (unit == "ms") scale = 1e3;
-    else if (unit == "us") scale = 1;
-    else return false;
+    if (unit == "s")
+        scale = 1e6;
+    else if (unit == "ms")
+        scale = 1e3;
+    else if (unit == "us")
+        scale = 1;
+    else
+        return false;
     *duration_us = static_cast<std::uint64_t>(value * scale + 0.5);
     return true;
 }

@@ -12,9 +12,9 @@ struct script_event {
     enum class kind { key, shift, shot, dump };
     std::uint64_t at_us = 0;
     kind what = kind::key;
-    std::uint16_t word = 0;   // kind::key: the BIOS key word
-    std::uint8_t flags = 0;   // kind::shift: bit 0 right, bit 1 left
-    std::string path;         // kind::shot and kind::dump
+    std::uint16_t word = 0;  // kind::key: the BIOS key word
+    std::uint8_t flags = 0;  // kind::shift: bit 0 right, bit 1 left
+    std::string path;        // kind::shot and kind::dump
 };
 
 struct script {

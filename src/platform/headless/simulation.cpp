@@ -53,7 +53,8 @@ result run(const options& opts, const std::function<int()>& program) {
         std::fclose(trace);
     }
     the_machine().config.trace = nullptr;
-    if (!opts.trace_path.empty() && !write_file(opts.trace_path, out.trace, &error) && out.script_error.empty()) {
+    if (!opts.trace_path.empty() && !write_file(opts.trace_path, out.trace, &error) &&
+        out.script_error.empty()) {
         out.script_error = error;
     }
     out.stdout_text = the_machine().captured_stdout;
