@@ -121,7 +121,9 @@ void clear_text_screen() {
     s.dirty = true;
 }
 
-void reset_console() {}
+void end_stdout_line() {
+    if (the_machine().stdout_line_open) mirror_write("\n", 1);
+}
 
 void set_screen_mode(screen_mode mode) {
     machine& m = the_machine();
@@ -129,6 +131,7 @@ void set_screen_mode(screen_mode mode) {
     m.mode = mode;
     if (mode == screen_mode::text) {
         // Setting the text mode clears the screen, as the BIOS mode set does.
+        end_stdout_line();
         clear_text_screen();
         trace("mode text");
     }
@@ -139,8 +142,7 @@ void set_screen_mode(screen_mode mode) {
 }  // namespace detail
 
 void clrscr() {
-    machine& m = the_machine();
-    if (m.stdout_line_open) mirror_write("\n", 1);
+    detail::end_stdout_line();
     detail::clear_text_screen();
     spend(detail::cost_us::clrscr);
 }
@@ -148,15 +150,10 @@ void clrscr() {
 int printf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+    const std::string text = detail::format_text(format, args);
     va_end(args);
     write_text(text.data(), text.size());
-    return length;
+    return static_cast<int>(text.size());
 }
 
 int puts(const char* text) {

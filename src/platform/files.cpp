@@ -34,6 +34,9 @@ struct search {
 
 // Searches under way; released when they run out or the machine is reset.
 std::list<search> searches;
+// Files open; a program that ends without closing them has them closed when
+// the machine is reset.
+std::list<FILE> open_files;
 
 bool same_name(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -191,7 +194,11 @@ int deliver_next(ffblk* record, search* s) {
 }  // namespace
 
 namespace detail {
-void reset_files() { searches.clear(); }
+void reset_files() {
+    searches.clear();
+    for (FILE& file : open_files) std::fclose(file.host);
+    open_files.clear();
+}
 }  // namespace detail
 
 FILE* fopen(const char* name, const char* mode) {
@@ -201,7 +208,8 @@ FILE* fopen(const char* name, const char* mode) {
     if (!resolve_dos_path(name, &path) || !is_ordinary_file(path)) return nullptr;
     std::FILE* host = std::fopen(path.c_str(), "rb");
     if (host == nullptr) return nullptr;
-    return new FILE{host, false};
+    open_files.push_back(FILE{host, false});
+    return &open_files.back();
 }
 
 char* fgets(char* buffer, int size, FILE* file) {
@@ -227,7 +235,7 @@ int fclose(FILE* file) {
     spend(detail::cost_us::file_call);
     if (file == nullptr) return -1;
     const int result = std::fclose(file->host);
-    delete file;
+    open_files.remove_if([file](const FILE& open) { return &open == file; });
     return result == 0 ? 0 : -1;
 }
 

@@ -185,10 +185,37 @@ const mode_info* find_mode(int driver, int mode) {
     return nullptr;
 }
 
-bool driver_registered(const linked_driver* driver) {
-    if (driver == &CGA_driver) return reg.cga;
-    if (driver == &EGAVGA_driver) return reg.egavga;
-    return reg.herc;
+// Each linked driver, the number registration gives it, and its flag.
+struct linked_entry {
+    const linked_driver* driver;
+    int number;
+    bool registrations::*registered;
+};
+const linked_entry linked_drivers[] = {
+    {&CGA_driver, CGA, &registrations::cga},
+    {&EGAVGA_driver, EGA, &registrations::egavga},
+    {&Herc_driver, HERCMONO, &registrations::herc},
+};
+
+const linked_entry* find_linked(const linked_driver* driver) {
+    for (const linked_entry& entry : linked_drivers) {
+        if (entry.driver == driver) return &entry;
+    }
+    return nullptr;
+}
+
+bool driver_registered(const linked_driver* driver) { return reg.*find_linked(driver)->registered; }
+
+// The measures of a text in the current style, free of charge: the callers
+// pay for them.
+int measured_width(const char* text) {
+    if (gs.text.font == TRIPLEX_FONT) return fonts::stroked_width(text, gs.text.charsize);
+    return 8 * gs.text.charsize * static_cast<int>(std::strlen(text));
+}
+
+int measured_height() {
+    if (gs.text.font == TRIPLEX_FONT) return fonts::stroked_height(gs.text.charsize);
+    return 8 * gs.text.charsize;
 }
 
 }  // namespace
@@ -206,19 +233,10 @@ void reset_graphics() {
 int registerbgidriver(const linked_driver& driver) {
     spend(detail::cost_us::query);
     if (the_machine().config.fail_driver_registration) return gs.result = grInvalidDriver;
-    if (&driver == &CGA_driver) {
-        reg.cga = true;
-        return CGA;
-    }
-    if (&driver == &EGAVGA_driver) {
-        reg.egavga = true;
-        return EGA;
-    }
-    if (&driver == &Herc_driver) {
-        reg.herc = true;
-        return HERCMONO;
-    }
-    return gs.result = grInvalidDriver;
+    const linked_entry* entry = find_linked(&driver);
+    if (entry == nullptr) return gs.result = grInvalidDriver;
+    reg.*entry->registered = true;
+    return entry->number;
 }
 
 int registerbgifont(const linked_font& font) {
@@ -387,16 +405,14 @@ void gettextsettings(textsettingstype* settings) {
 int textwidth(const char* text) {
     require_graphics();
     spend(detail::cost_us::query);
-    if (gs.text.font == TRIPLEX_FONT) return fonts::stroked_width(text, gs.text.charsize);
-    return 8 * gs.text.charsize * static_cast<int>(std::strlen(text));
+    return measured_width(text);
 }
 
 int textheight(const char* text) {
     (void)text;
     require_graphics();
     spend(detail::cost_us::query);
-    if (gs.text.font == TRIPLEX_FONT) return fonts::stroked_height(gs.text.charsize);
-    return 8 * gs.text.charsize;
+    return measured_height();
 }
 
 // ---------------------------------------------------------------------------
@@ -465,10 +481,12 @@ void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
 void outtextxy(int x, int y, const char* text) {
     require_graphics();
     const textsettingstype& ts = gs.text;
-    detail::trace("text %d %d %s %d %s %s %d %s", x, y, font_name(ts.font), ts.charsize, horiz_name(ts.horiz),
-                  vert_name(ts.vert), gs.colour, detail::quoted(text).c_str());
-    const int width = textwidth(text);
-    const int height = textheight(text);
+    if (detail::tracing()) {
+        detail::trace("text %d %d %s %d %s %s %d %s", x, y, font_name(ts.font), ts.charsize,
+                      horiz_name(ts.horiz), vert_name(ts.vert), gs.colour, detail::quoted(text).c_str());
+    }
+    const int width = measured_width(text);
+    const int height = measured_height();
     int left = x;
     if (ts.horiz == CENTER_TEXT) left -= width / 2;
     if (ts.horiz == RIGHT_TEXT) left -= width;

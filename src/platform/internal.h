@@ -2,6 +2,7 @@
 // the trace, the reset hooks and the program-exit unwinding. Not for game code.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 
@@ -46,13 +47,19 @@ std::string quoted(const char* text);
 
 // Each piece clears its own state when the machine is reset.
 void reset_graphics();
-void reset_console();
 void reset_files();
 
 // Takes the next key word from the BIOS buffer, waiting for one; line_read
 // marks the waits of gets. Returns -1 when no key will ever come (only line
 // reads see this; a key read then ends the program).
 int take_key(bool line_read);
+
+// Formats like vsnprintf, with the DOS-era formatter's one difference: a
+// lone '%' at the end of the format prints itself.
+std::string format_text(const char* format, va_list args);
+
+// Ends an unfinished line on the standard-output mirror.
+void end_stdout_line();
 
 // Stops the speaker without a trace line: the machine's own silencing at the end.
 void silence_speaker();

@@ -48,7 +48,6 @@ void reset_machine(const machine_config& config, backend* host) {
     m.host = host;
     detail::clear_text_screen();
     detail::reset_graphics();
-    detail::reset_console();
     detail::reset_files();
     m.deadline_us = 0;  // the first platform call asks the backend for its deadline
 }
@@ -66,6 +65,12 @@ void advance_clock_to(std::uint64_t at_us) {
     machine& m = *current;
     if (at_us > m.now_us) m.now_us = at_us;
     if (m.now_us >= m.deadline_us) run_deadline();
+}
+
+void detach_backend() {
+    machine& m = *current;
+    m.host = nullptr;
+    m.deadline_us = std::numeric_limits<std::uint64_t>::max();
 }
 
 void request_deadline(std::uint64_t at_us) {
@@ -124,6 +129,7 @@ int run_program(const std::function<int()>& program) {
         status = ended.status;
     }
     detail::silence_speaker();
+    detail::end_stdout_line();
     detail::trace("exit %d", status);
     if (current->host != nullptr) current->host->on_exit(status);
     return status;

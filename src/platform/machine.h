@@ -142,6 +142,10 @@ void reset_machine(const machine_config& config, backend* host);
 // ---------------------------------------------------------------------------
 // Time.
 
+// Lets go of the backend (it is about to be destroyed); the machine keeps its
+// state for inspection, and no key comes any more.
+void detach_backend();
+
 // Moves the machine clock on by cost_us, handing control to the backend
 // whenever its deadline passes. Every platform call pays through here.
 void spend(std::uint64_t cost_us);

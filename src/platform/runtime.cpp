@@ -2,6 +2,7 @@
 // formatting with the DOS-era formatter's rules, and exit.
 #include "platform/runtime.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -34,22 +35,40 @@ std::int32_t time(std::int32_t* t) {
 }
 
 int sprintf(char* buffer, std::size_t size, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = detail::format_text(format, args);
+    va_end(args);
+    if (size > 0) {
+        const std::size_t kept = std::min(text.size(), size - 1);
+        std::memcpy(buffer, text.data(), kept);
+        buffer[kept] = '\0';
+    }
+    return static_cast<int>(text.size());
+}
+
+namespace detail {
+
+std::string format_text(const char* format, va_list args) {
     // C leaves a lone '%' at the end of a format undefined; this formatter
     // prints it. A run of '%' at the end is lone when its length is odd.
     std::string fmt = format;
     std::size_t run = 0;
     while (run < fmt.size() && fmt[fmt.size() - 1 - run] == '%') ++run;
     if (run % 2 == 1) fmt += '%';
-
-    va_list args;
-    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    const int length = std::vsnprintf(buffer, size, fmt.c_str(), args);
+    const int length = std::vsnprintf(nullptr, 0, fmt.c_str(), copy);
+    va_end(copy);
+    std::string text(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, fmt.c_str(), args);
 #pragma GCC diagnostic pop
-    va_end(args);
-    return length;
+    return text;
 }
+
+}  // namespace detail
 
 char* strupr(char* text) {
     for (char* p = text; *p != 0; ++p) {

@@ -1,6 +1,7 @@
 // driftkey-sim: runs the game on the headless virtual PC from a key script,
 // for tests, for lesson authors who want to see their file played, and for
 // pictures of the screens.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,7 +81,9 @@ int main(int argc, char** argv) {
             if (!pc::parse_adapter(value, &opts.machine.detected))
                 return usage_error(std::string("unknown adapter ") + value);
         } else if (option == "--time") {
-            if (!parse_integer(value, &number)) return usage_error("--time takes whole seconds");
+            if (!parse_integer(value, &number) || number < 0 || number > INT32_MAX) {
+                return usage_error("--time takes whole seconds since 1970");
+            }
             opts.machine.start_time_s = static_cast<std::int32_t>(number);
         } else if (option == "--ticks") {
             if (!parse_integer(value, &number) || number < 0 || number >= pc::ticks_per_day) {

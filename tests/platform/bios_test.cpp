@@ -2,6 +2,7 @@
 // costs and the run-time's random numbers and formatter.
 #include "platform/bios.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,6 +105,34 @@ TEST(Runtime, ATwinkleCostsHalfAMillisecond) {
         return 0;
     });
     EXPECT_EQ(cost_us, 500'000u);
+}
+
+TEST(Runtime, CallsCostWhatTheTableSays) {
+    struct cost_case {
+        const char* call;
+        std::function<void()> action;
+        std::uint64_t cost_us;
+    };
+    const cost_case cases[] = {
+        {"outtextxy of 4 characters", [] { outtextxy(0, 0, "abcd"); }, 100 + 4 * 20},
+        {"line of 11 pixels", [] { line(0, 0, 10, 0); }, 30 + 11},
+        {"bar of 16x16", [] { bar(0, 0, 15, 15); }, 50 + 16},
+        {"kbhit", [] { kbhit(); }, 10},
+        {"delay(7)", [] { delay(7); }, 7000},
+        {"sound", [] { sound(300); }, 20},
+        {"cleardevice", [] { cleardevice(); }, 2000},
+    };
+    for (const cost_case& c : cases) {
+        std::uint64_t cost_us = 0;
+        run([&] {
+            open_vga();
+            const std::uint64_t before = the_machine().now_us;
+            c.action();
+            cost_us = the_machine().now_us - before;
+            return 0;
+        });
+        EXPECT_EQ(cost_us, c.cost_us) << c.call;
+    }
 }
 
 TEST(Runtime, RandIsDeterministicPerSeedAndSpreadOverItsRange) {

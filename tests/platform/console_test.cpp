@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "machine_fixture.h"
+#include "platform/bios.h"
+#include "platform/graphics.h"
 
 namespace pc::testing {
 namespace {
@@ -22,6 +24,18 @@ TEST(Console, WritesReachTheScreenAndTheMirrorAsUtf8) {
     });
     EXPECT_EQ(r.stdout_text, "Box \u250C\u2500\u2510\nsecond\nno line end\nafter\n");
     EXPECT_EQ(r.text_dump, "after\n");
+}
+
+TEST(Console, StandardOutputStaysACleanSequenceOfLines) {
+    const auto r = run([] {
+        printf("Name ? ");
+        open_vga();
+        restorecrtmode();  // back to the text mode for the next dialogue
+        printf("listing\n");
+        printf("Thank You, Press [ENTER] to continue...");
+        return 0;
+    });
+    EXPECT_EQ(r.stdout_text, "Name ? \nlisting\nThank You, Press [ENTER] to continue...\n");
 }
 
 TEST(Console, LongLinesWrapOnTheScreenAndTheScreenScrolls) {
@@ -73,6 +87,21 @@ TEST(Console, GetchGivesZeroThenTheScanCodeOfAnExtendedKey) {
     EXPECT_EQ(codes[1], 0x48);
     EXPECT_EQ(codes[2], 'a');
     EXPECT_EQ(codes[3], 13);
+}
+
+TEST(Console, GetchAndBioskeyShareOneBuffer) {
+    int first = 0, second = 0, third = 0;
+    run(
+        [&] {
+            first = getch();
+            second = bioskey(0);
+            third = getch();
+            return 0;
+        },
+        "key a b c");
+    EXPECT_EQ(first, 'a');
+    EXPECT_EQ(second, 0x3062);  // the whole key word of "b"
+    EXPECT_EQ(third, 'c');
 }
 
 TEST(Console, AKeyReadAfterTheScriptEndsStopsTheRunWhenIdle) {

@@ -58,8 +58,9 @@ void headless_backend::apply(const script_event& event) {
 }
 
 void headless_backend::stop_idle() {
-    std::fprintf(stderr, "driftkey-sim: the script ended and the program ran on for %.3g s; stopped it\n",
-                 static_cast<double>(idle_us_) / 1e6);
+    std::fprintf(
+        stderr, "driftkey-sim: the script ran out and the program was still running %g s later; stopped it\n",
+        static_cast<double>(idle_us_) / 1e6);
     pc::exit(124);
 }
 

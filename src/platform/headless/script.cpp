@@ -164,7 +164,9 @@ bool parse_line(parser& p, const std::string& line, std::string* why) {
 bool parse_duration(const std::string& text, std::uint64_t* duration_us) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || value < 0) return false;
+    // A day of machine time is more than any script needs; beyond it lie
+    // values that no clock holds.
+    if (end == text.c_str() || !(value >= 0 && value <= 86'400e6)) return false;
     const std::string unit = end;
     double scale = 0;
     if (unit == "s")

@@ -41,6 +41,7 @@ result run(const options& opts, const std::function<int()>& program) {
     reset_machine(config, &host);
     the_machine().fb.mark_all_dirty();  // nothing presents here, so nothing tracks changes
     out.status = run_program(program);
+    detach_backend();
 
     std::string error;
     if (!opts.final_shot_path.empty() && !write_screenshot(opts.final_shot_path, &error)) {
