@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/game_control_state.h"
 #include "app/game_loop.h"
@@ -145,11 +146,8 @@ void select_display() {
 }
 
 void print_box_border(char left, char right) {
-    pc::printf("%c", left);
-    for (int i = 0; i < welcome_box_text_columns + 1; ++i) {
-        pc::printf("\xC4");
-    }
-    pc::printf("%c\n", right);
+    const std::string rule(welcome_box_text_columns + 1, '\xC4');
+    pc::printf("%c%s%c\n", left, rule.c_str(), right);
 }
 
 // The author's box: 26 columns of code page 437 single-line box characters
