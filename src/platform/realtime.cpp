@@ -1,0 +1,36 @@
+// The real-time virtual PC's entry (see realtime.h): the choice between the
+// window and the terminal, and the machine's start from the host clock.
+#include "platform/realtime.h"
+
+#include <ctime>
+
+#include "platform/sdl/window_backend.h"
+#include "platform/terminal/terminal_backend.h"
+
+namespace pc::realtime {
+
+std::unique_ptr<backend> open_backend(const options& opts) {
+    std::string why;
+    if (std::unique_ptr<backend> window = sdl::window_backend::open(opts.watcher, &why)) return window;
+    if (opts.why_no_window != nullptr) *opts.why_no_window = why;
+    if (opts.require_window) return nullptr;
+    return std::make_unique<terminal::terminal_backend>(why);
+}
+
+machine_config host_config() {
+    machine_config config;
+    config.working_dir = ".";
+    timespec real{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    const time_t now = real.tv_sec;
+    config.start_time_s = static_cast<std::int32_t>(now);
+    // The BIOS counts ticks from local midnight.
+    tm local{};
+    localtime_r(&now, &local);
+    const double since_midnight_s =
+        local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(real.tv_nsec) / 1e9;
+    config.start_ticks = static_cast<std::int32_t>(since_midnight_s * ticks_per_second) % ticks_per_day;
+    return config;
+}
+
+}  // namespace pc::realtime

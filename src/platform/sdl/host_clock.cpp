@@ -1,0 +1,24 @@
+// The host's monotonic clock and sleep (see host_clock.h).
+#include "platform/sdl/host_clock.h"
+
+#include <cerrno>
+#include <ctime>
+
+namespace pc::realtime {
+
+std::uint64_t wall_now_us() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 +
+           static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+}
+
+void sleep_until_wall_us(std::uint64_t wall_us) {
+    timespec until{};
+    until.tv_sec = static_cast<time_t>(wall_us / 1'000'000);
+    until.tv_nsec = static_cast<long>(wall_us % 1'000'000) * 1000;
+    // An absolute deadline: a sleep resumed after a signal still ends on time.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
+}
+
+}  // namespace pc::realtime

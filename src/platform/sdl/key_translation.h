@@ -1,0 +1,65 @@
+// Host keyboard events to BIOS key words and shift flags, as a PC BIOS would
+// give them. Pure: it takes SDL's numbers (key position, layout key code,
+// modifier state) but calls nothing, so it is tested from tables.
+//
+// Characters come from the host's text input, which carries what the
+// player's own layout produces (Shift, Caps Lock, AltGr, dead keys); the scan
+// code comes from the position of the key pressed just before. Keys that
+// produce no text (Enter, Escape, arrows, function keys, Ctrl and Alt
+// combinations) are complete on their key press.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace pc::sdl {
+
+// One key press or release, as SDL reports it.
+struct key_event {
+    int scancode;       // SDL_Scancode: the position of the key
+    int keycode;        // SDL_Keycode: what the layout makes of it, unshifted
+    std::uint16_t mod;  // SDL_Keymod at this event, the key's own change included
+    bool down;
+};
+
+// What one host event does to the machine's keyboard.
+struct key_actions {
+    // Key words for the BIOS buffer, in order.
+    std::vector<std::uint16_t> words;
+    // New shift flags (bioskey(2)) when they differ from the last ones.
+    bool shift_changed = false;
+    std::uint8_t shift_flags = 0;
+    // Alt+Enter: the host's own key, which never reaches the machine.
+    bool toggle_fullscreen = false;
+};
+
+// The PC scan code (the high byte of a key word) of a key position; 0 for a
+// key that a PC keyboard does not have.
+std::uint8_t pc_scan_code(int scancode);
+
+// The BIOS shift flags of a modifier state: bit 0 right Shift, bit 1 left
+// Shift, bit 2 Ctrl, bit 3 Alt, bit 4 Scroll Lock, bit 5 Num Lock, bit 6 Caps Lock.
+std::uint8_t bios_shift_flags(std::uint16_t mod);
+
+// The code page 437 byte of a Unicode character, 0 when it has none.
+unsigned char unicode_to_cp437(char32_t c);
+
+// Pairs key presses with the text they produce. One per window.
+class key_translator {
+public:
+    key_actions on_key(const key_event& event);
+    // Text produced by the key pressed last (or by an input method), UTF-8.
+    key_actions on_text(const char* utf8);
+
+private:
+    key_actions flags_of(std::uint16_t mod);
+
+    // The scan code for the next text, -1 when no key press awaits its text.
+    int text_scan_ = -1;
+    // The awaited key press already gave its word (or none): drop its text.
+    bool text_taken_ = false;
+    std::uint8_t flags_ = 0;
+    bool flags_known_ = false;
+};
+
+}  // namespace pc::sdl

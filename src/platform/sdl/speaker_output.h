@@ -1,0 +1,47 @@
+// The PC speaker on the host's sound: SDL audio, 16-bit mono, buffers of
+// about 512 samples, fed by the square-wave synthesiser.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <SDL.h>
+
+#include "platform/sdl/speaker_synth.h"
+
+namespace pc::sdl {
+
+class speaker_output {
+public:
+    // Opens the host's default audio device and starts it (silent). Returns
+    // null and sets *error when the host has no usable device. Whatever the
+    // audio libraries print while they search is kept off standard error.
+    static std::unique_ptr<speaker_output> open(std::string* error);
+    ~speaker_output();
+    speaker_output(const speaker_output&) = delete;
+    speaker_output& operator=(const speaker_output&) = delete;
+
+    // The speaker turned to freq_hz (0: silent) at machine time at_us.
+    void change(std::uint64_t at_us, int freq_hz);
+    // Lets what is already scheduled play out (a stop and its fade, at most
+    // a few tens of milliseconds), then stops the device.
+    void finish();
+
+    int rate_hz() const { return rate_hz_; }
+
+private:
+    speaker_output() = default;
+    static void SDLCALL fill(void* self, Uint8* stream, int len);
+
+    SDL_AudioDeviceID device_ = 0;
+    int rate_hz_ = 0;
+    int buffer_samples_ = 512;
+    std::unique_ptr<speaker_synth> synth_;
+    // The audio clock between renders: the first sample of the last render
+    // and the host time of that render (both under the device's lock).
+    std::uint64_t render_sample_ = 0;
+    std::uint64_t render_wall_us_ = 0;
+};
+
+}  // namespace pc::sdl

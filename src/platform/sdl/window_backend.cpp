@@ -1,0 +1,372 @@
+// The window backend of the real-time virtual PC (see window_backend.h).
+#include "platform/sdl/window_backend.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+
+#include <SDL_syswm.h>
+
+#include "platform/runtime.h"
+#include "platform/sdl/host_clock.h"
+
+namespace pc::sdl {
+
+namespace {
+
+constexpr const char* window_title = "DRIFT-KEY 2";
+// Behind the wall clock by more than this (a stalled host), the machine is
+// let off rather than raced to catch up.
+constexpr std::uint64_t max_lag_us = 100'000;
+// Host events are taken in at least this often, in machine time.
+constexpr std::uint64_t pump_period_us = 1'000;
+// Below this much sleep, a plain sleep; above, a wait that wakes for host
+// events, so the window answers during a long delay.
+constexpr std::uint64_t plain_sleep_us = 2'000;
+// How long past its slot a present may wait for the effect of a key just
+// taken in.
+constexpr std::uint64_t key_effect_wait_us = 2'000;
+// A key wait wakes at least this often even with nothing to do.
+constexpr std::uint64_t idle_wake_us = 250'000;
+// SDL's own pump runs at least this often even when the X connection is
+// quiet, for the events SDL makes itself (the quit of a signal).
+constexpr std::uint64_t full_pump_period_us = 10'000;
+// Without an X connection to watch, a wait that must leave keyboard events
+// queued sleeps in slices this long.
+constexpr std::uint64_t held_slice_us = 5'000;
+
+// The monochrome monitor of the Hercules card: a green phosphor, dimmer for
+// text of normal intensity.
+constexpr std::uint32_t mono_bright = 0x41FF00;
+constexpr std::uint32_t mono_normal = 0x2BAA00;
+
+bool is_empty(const char* text) { return text == nullptr || *text == '\0'; }
+
+}  // namespace
+
+std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher, std::string* why_not) {
+    const char* x_display = std::getenv("DISPLAY");
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    if (is_empty(x_display) && is_empty(wayland_display)) {
+        *why_not = "no display is set (DISPLAY and WAYLAND_DISPLAY are both empty)";
+        return nullptr;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *why_not = std::string("the display ") + (is_empty(x_display) ? wayland_display : x_display) +
+                   " cannot be opened (" + SDL_GetError() + ")";
+        return nullptr;
+    }
+    auto b = std::unique_ptr<window_backend>(new window_backend());
+    b->video_up_ = true;
+    b->watcher_ = watcher;
+
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool stand_in =
+        driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (stand_in && (asked == nullptr || std::strcmp(asked, driver) != 0)) {
+        *why_not = std::string("the display ") + (is_empty(x_display) ? wayland_display : x_display) +
+                   " cannot be opened (SDL fell back to its " + driver + " driver)";
+        return nullptr;
+    }
+    b->presenter_ = window_presenter::open(window_title, why_not);
+    if (b->presenter_ == nullptr) return nullptr;
+
+    std::string no_sound;
+    b->speaker_ = speaker_output::open(&no_sound);
+    if (b->speaker_ == nullptr) {
+        std::replace(no_sound.begin(), no_sound.end(), '\n', ' ');
+        std::fprintf(stderr, "DRIFT-KEY 2: no audio device (%s); playing without sound\n", no_sound.c_str());
+    }
+
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(b->presenter_->window(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        b->x_display_ = info.info.x11.display;
+        b->x_fd_ = ConnectionNumber(info.info.x11.display);
+    }
+
+    b->frames_ = realtime::frame_clock(realtime::frame_period_us(b->presenter_->refresh_rate_hz()));
+    // SDL stamps events with whole milliseconds since its start: place that
+    // start on the wall clock by catching a tick's edge (within a tenth of
+    // a millisecond, sleeping between looks), and take an event's moment as
+    // the middle of its millisecond.
+    const std::uint64_t first_ms = SDL_GetTicks64();
+    std::uint64_t edge_wall_us = realtime::wall_now_us();
+    std::uint64_t edge_ms = first_ms;
+    for (int i = 0; i < 30 && edge_ms == first_ms; ++i) {
+        realtime::sleep_until_wall_us(realtime::wall_now_us() + 100);
+        edge_wall_us = realtime::wall_now_us();
+        edge_ms = SDL_GetTicks64();
+    }
+    b->ticks_origin_wall_us_ =
+        static_cast<std::int64_t>(edge_wall_us) - static_cast<std::int64_t>(edge_ms * 1000) + 500;
+    SDL_StartTextInput();
+    return b;
+}
+
+window_backend::~window_backend() { close(); }
+
+void window_backend::close() {
+    if (speaker_ != nullptr) speaker_->finish();
+    speaker_.reset();
+    presenter_.reset();
+    if (video_up_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        video_up_ = false;
+    }
+}
+
+std::uint64_t window_backend::event_wall_us(std::uint32_t timestamp_ms) const {
+    // The stamp is the low 32 bits of SDL's 64-bit tick count.
+    const std::uint64_t now_ms = SDL_GetTicks64();
+    const std::uint64_t full_ms =
+        now_ms - static_cast<std::uint32_t>(static_cast<std::uint32_t>(now_ms) - timestamp_ms);
+    return static_cast<std::uint64_t>(ticks_origin_wall_us_ + static_cast<std::int64_t>(full_ms * 1000));
+}
+
+// ---------------------------------------------------------------------------
+// Host events.
+
+bool window_backend::apply(const key_actions& actions, std::uint32_t timestamp_ms) {
+    if (actions.shift_changed) set_shift_flags(actions.shift_flags);
+    for (const std::uint16_t word : actions.words) {
+        const bool accepted = push_key(word);  // a full buffer drops the key, as the BIOS does
+        if (accepted) {
+            key_unshown_ = true;
+            key_pass_ = pass_;
+        }
+        if (watcher_ != nullptr) watcher_->key_pushed(word, accepted, event_wall_us(timestamp_ms));
+    }
+    if (actions.toggle_fullscreen) presenter_->toggle_fullscreen();
+    return actions.shift_changed || !actions.words.empty();
+}
+
+bool window_backend::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:  // the window's close button, SIGINT or SIGTERM
+            pc::exit(0);
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) pc::exit(0);
+            presenter_->on_window_event(event.window);
+            return false;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const key_event key{event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod,
+                                event.type == SDL_KEYDOWN};
+            return apply(keys_.on_key(key), event.key.timestamp);
+        }
+        case SDL_TEXTINPUT: return apply(keys_.on_text(event.text.text), event.text.timestamp);
+        default: return false;
+    }
+}
+
+bool window_backend::host_input_pending() const {
+    if (x_fd_ < 0) return true;                                       // no connection to watch: always pump
+    if (QLength(static_cast<Display*>(x_display_)) > 0) return true;  // read already, not yet taken
+    pollfd socket{x_fd_, POLLIN, 0};
+    return poll(&socket, 1, 0) > 0;
+}
+
+void window_backend::pump() {
+    // SDL's pump costs several system calls on X even when nothing came;
+    // most milliseconds bring nothing, so it runs when the connection has
+    // input, and now and then for SDL's own events.
+    const std::uint64_t wall_us = realtime::wall_now_us();
+    if (host_input_pending() || wall_us - last_full_pump_wall_us_ >= full_pump_period_us) {
+        SDL_PumpEvents();
+        last_full_pump_wall_us_ = wall_us;
+    }
+    SDL_Event event;
+    // The window's own events (close, resize, exposure) at once, whatever
+    // keys wait before them.
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_SYSWMEVENT) == 1) handle(event);
+    // One change to the keyboard (a key or a shift change) per millisecond
+    // of machine time: a program that reads a key and then the shift flags
+    // sees the flags of that key's moment, even when the host hands over a
+    // burst of events at once.
+    while (!keys_held_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_LASTEVENT) == 1) {
+        if (handle(event)) {
+            keys_held_ = true;
+            last_change_wall_us_ = realtime::wall_now_us();
+        }
+    }
+}
+
+void window_backend::wait_host(std::uint64_t until_wall_us) {
+    const std::uint64_t wall_us = realtime::wall_now_us();
+    // Held keyboard events are let go a millisecond after the last change.
+    if (keys_held_ && SDL_HasEvents(SDL_KEYDOWN, SDL_LASTEVENT)) {
+        until_wall_us = std::min(until_wall_us, last_change_wall_us_ + pump_period_us);
+    }
+    if (wall_us >= until_wall_us) return;
+    if (SDL_HasEvents(SDL_QUIT, SDL_SYSWMEVENT)) return;
+    if (!keys_held_ && SDL_HasEvents(SDL_KEYDOWN, SDL_LASTEVENT)) return;
+    const std::uint64_t left_us = until_wall_us - wall_us;
+    if (x_fd_ >= 0) {
+        if (QLength(static_cast<Display*>(x_display_)) > 0) return;
+        // One system call both sleeps and watches the connection.
+        pollfd socket{x_fd_, POLLIN, 0};
+        const timespec timeout{static_cast<time_t>(left_us / 1'000'000),
+                               static_cast<long>(left_us % 1'000'000) * 1000};
+        // A signal cuts the wait short: SDL's own pump turns it into a quit.
+        if (ppoll(&socket, 1, &timeout, nullptr) < 0 && errno == EINTR) last_full_pump_wall_us_ = 0;
+    } else if (keys_held_) {
+        realtime::sleep_until_wall_us(wall_us + std::min(left_us, held_slice_us));
+    } else {
+        SDL_WaitEventTimeout(nullptr, static_cast<int>((left_us + 999) / 1000));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The picture.
+
+void window_backend::present_if_due() {
+    if (presenter_ == nullptr) return;  // closed
+    const std::uint64_t wall_us = realtime::wall_now_us();
+    // What a key does may show a pump before the frame's slot, so that a key
+    // struck just after a present still shows within a frame; the slots, and
+    // so the rate, stay as they are.
+    const bool key_drawn = key_unshown_ && pass_ > key_pass_;
+    const bool due = frames_.due(wall_us) || (key_drawn && wall_us + pump_period_us >= frames_.next_due_us());
+    if (!due) return;
+    // A key that the program has not seen yet: the present waits (a little)
+    // for the program to draw what the key does.
+    if (key_unshown_ && !key_drawn && wall_us < frames_.next_due_us() + key_effect_wait_us) return;
+    machine& m = the_machine();
+    const bool whole = mode_changed_ || presenter_->needs_whole();
+    window_presenter::picture pic;
+
+    if (m.mode == screen_mode::text) {
+        const std::uint64_t phase = m.now_us / text_raster::cursor_half_period_us;
+        if (!whole && !m.text.dirty && phase == drawn_cursor_phase_) return;
+        changed_.clear();
+        if (whole) text_.invalidate();
+        text_.update(m.text, m.now_us, changed_);
+        m.text.dirty = false;
+        drawn_cursor_phase_ = phase;
+        if (!whole && changed_.empty()) return;
+        pic.width = text_raster::width;
+        pic.height = text_raster::height;
+        pic.pixels = text_.pixels();
+        const bool mono = m.config.detected == adapter::herc;
+        for (int i = 0; i < 16; ++i) {
+            pic.palette_rgb[i] = !mono ? pc_palette[i] : i == 0 ? 0 : i < 8 ? mono_normal : mono_bright;
+        }
+        presenter_->present(pic, changed_, whole);
+    } else {
+        framebuffer& fb = m.fb;
+        if (!whole && !fb.all_dirty && fb.dirty.empty()) return;
+        pic.width = fb.width;
+        pic.height = fb.height;
+        pic.pixels = fb.pixels;
+        const bool mono = fb.width == 720;  // the Hercules card's only mode
+        for (int i = 0; i < 16; ++i) {
+            const std::uint32_t c = screen_palette(i);
+            pic.palette_rgb[i] = mono && c != 0 ? mono_bright : c;
+        }
+        presenter_->present(pic, fb.dirty, whole || fb.all_dirty);
+        fb.dirty.clear();
+        fb.all_dirty = false;
+    }
+    mode_changed_ = false;
+    if (key_drawn) key_unshown_ = false;
+    frames_.presented(wall_us);
+    if (watcher_ != nullptr) watcher_->presented(realtime::wall_now_us());
+}
+
+// ---------------------------------------------------------------------------
+// The clock.
+
+void window_backend::keep_in_step(std::uint64_t now_us) {
+    keys_held_ = false;  // a new millisecond of machine time
+    std::uint64_t wall_us = realtime::wall_now_us();
+    if (!anchored_) {
+        anchor_ = {now_us, wall_us};
+        anchored_ = true;
+    }
+    const realtime::pace_decision decision = realtime::pace(anchor_, now_us, wall_us, max_lag_us);
+    anchor_ = decision.anchor;
+    const std::uint64_t due_us = decision.sleep_until_wall_us;
+    // Sleep until the host has caught up, taking in host events as they come
+    // (a key struck during the sleep is in the buffer when the machine goes on).
+    for (;;) {
+        wall_us = realtime::wall_now_us();
+        if (wall_us >= due_us) return;
+        if (x_fd_ < 0 && due_us - wall_us <= plain_sleep_us) {
+            realtime::sleep_until_wall_us(due_us);
+            return;
+        }
+        wait_host(due_us);
+        wall_us = realtime::wall_now_us();
+        if (wall_us < due_us) {
+            if (wall_us - last_change_wall_us_ >= pump_period_us) keys_held_ = false;
+            pump();
+            present_if_due();
+        }
+    }
+}
+
+std::uint64_t window_backend::on_deadline(std::uint64_t now_us) {
+    if (presenter_ == nullptr) return now_us + pump_period_us;  // closed
+    ++pass_;
+    keep_in_step(now_us);
+    pump();
+    present_if_due();
+    return now_us + pump_period_us;
+}
+
+std::uint64_t window_backend::wait_timeout_us() const {
+    const machine& m = the_machine();
+    const std::uint64_t wall_us = realtime::wall_now_us();
+    std::uint64_t until_us = wall_us + idle_wake_us;
+    const bool unshown = mode_changed_ || presenter_->needs_whole() ||
+                         (m.mode == screen_mode::text ? m.text.dirty : m.fb.all_dirty || !m.fb.dirty.empty());
+    if (unshown) until_us = std::min(until_us, frames_.next_due_us());
+    if (m.mode == screen_mode::text) {
+        until_us = std::min(until_us, realtime::wall_due_us(anchor_, text_.next_blink_us(m.now_us)));
+    }
+    return until_us > wall_us ? until_us - wall_us : 0;
+}
+
+bool window_backend::wait_for_key() {
+    if (presenter_ == nullptr) return false;  // closed: no key will come
+    machine& m = the_machine();
+    for (;;) {
+        // The program is blocked in its key read and sees nothing until a key
+        // comes, so shift changes before it may follow one another at once.
+        ++pass_;
+        keys_held_ = false;
+        pump();
+        if (keys_waiting() > 0) return true;
+        const std::uint64_t wall_us = realtime::wall_now_us();
+        if (!anchored_) {
+            anchor_ = {m.now_us, wall_us};
+            anchored_ = true;
+        }
+        // The machine's clock keeps pace with the host's while it waits.
+        const std::uint64_t reached_us = realtime::virtual_reached_us(anchor_, wall_us);
+        if (reached_us > m.now_us) advance_clock_to(reached_us);
+        if (keys_waiting() > 0) return true;
+        present_if_due();
+        keys_held_ = false;
+        wait_host(realtime::wall_now_us() + wait_timeout_us());
+    }
+}
+
+void window_backend::on_speaker(std::uint64_t at_us, int freq_hz) {
+    if (speaker_ != nullptr) speaker_->change(at_us, freq_hz);
+}
+
+void window_backend::on_mode_change() { mode_changed_ = true; }
+
+void window_backend::on_exit(int status) {
+    (void)status;
+    close();
+}
+
+}  // namespace pc::sdl

@@ -1,0 +1,51 @@
+// The terminal backend of the real-time virtual PC, for hosts with no
+// display (over ssh, on a console): the text screen is the terminal itself.
+// Keys are read raw from standard input (termios, restored on every way
+// out), the screen's output reaches the terminal through the machine's
+// standard-output mirror as UTF-8, and the machine clock keeps in step with
+// the host's. There is no graphics screen: opening graphics ends the program
+// with a message naming the cause.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/sdl/pacing.h"
+#include "platform/terminal/terminal_keys.h"
+
+namespace pc::terminal {
+
+class terminal_backend final : public backend {
+public:
+    // Takes over standard input (raw, when it is a terminal) and SIGINT,
+    // SIGTERM and SIGHUP, which end the program with status 0.
+    // why_no_window: the cause to name when the program opens graphics.
+    explicit terminal_backend(std::string why_no_window);
+    ~terminal_backend() override;
+    terminal_backend(const terminal_backend&) = delete;
+    terminal_backend& operator=(const terminal_backend&) = delete;
+
+    std::uint64_t on_deadline(std::uint64_t now_us) override;
+    bool wait_for_key() override;
+    void on_mode_change() override;
+    void on_exit(int status) override;
+
+private:
+    // Reads what standard input has, waiting up to timeout_ms for it
+    // (0: not at all), and puts the keys it completes into the BIOS buffer.
+    void read_input(int timeout_ms);
+    void push_words(const std::vector<std::uint16_t>& words);
+    void end_on_signal();
+    void release();
+
+    std::string why_no_window_;
+    key_decoder decoder_;
+    bool input_ended_ = false;
+    std::uint64_t held_since_wall_us_ = 0;
+    realtime::clock_anchor anchor_;
+    bool anchored_ = false;
+    bool released_ = false;
+};
+
+}  // namespace pc::terminal

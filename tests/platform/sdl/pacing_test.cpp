@@ -1,0 +1,104 @@
+// The pacing arithmetic: keeping the machine clock in step with the host's,
+// and spacing the presents.
+#include "platform/sdl/pacing.h"
+
+#include <cstdint>
+#include <random>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace pc::realtime;
+
+TEST(Pacing, SleepsWhileTheMachineIsAhead) {
+    const clock_anchor anchor{1'000, 50'000};
+    const pace_decision d = pace(anchor, 6'000, 52'000, 100'000);
+    EXPECT_EQ(d.sleep_until_wall_us, 55'000u);  // machine time 6 ms is due at host 55 ms
+    EXPECT_FALSE(d.reanchored);
+}
+
+TEST(Pacing, GoesOnWhileBehindWithinTheLag) {
+    const clock_anchor anchor{0, 0};
+    const pace_decision d = pace(anchor, 10'000, 90'000, 100'000);
+    EXPECT_EQ(d.sleep_until_wall_us, 90'000u);
+    EXPECT_FALSE(d.reanchored);
+    EXPECT_EQ(d.anchor.virtual_us, 0u);
+}
+
+TEST(Pacing, ForgivesALargeLagByReanchoring) {
+    const clock_anchor anchor{0, 0};
+    const pace_decision d = pace(anchor, 10'000, 500'000, 100'000);
+    EXPECT_TRUE(d.reanchored);
+    EXPECT_EQ(d.sleep_until_wall_us, 500'000u);
+    EXPECT_EQ(wall_due_us(d.anchor, 11'000), 501'000u);  // from here the clocks run together again
+}
+
+TEST(Pacing, DueAndReachedAreInverse) {
+    const clock_anchor anchor{7'000, 1'000'000};
+    for (std::uint64_t v : {7'000ull, 8'500ull, 10'000'000ull})
+        EXPECT_EQ(virtual_reached_us(anchor, wall_due_us(anchor, v)), v);
+    EXPECT_EQ(wall_due_us(anchor, 0), 1'000'000u);  // before the anchor: due at once
+    EXPECT_EQ(virtual_reached_us(anchor, 0), 7'000u);
+}
+
+// Sleeps overshoot by up to 200 us each, yet over a minute of 1 ms steps the
+// machine clock stays within one step of the host's: each sleep aims at an
+// absolute moment, so the overshoots do not add up.
+TEST(Pacing, OversleepingDoesNotAccumulateDrift) {
+    std::mt19937 random(42);
+    std::uniform_int_distribution<std::uint64_t> overshoot_us(0, 200);
+    clock_anchor anchor{0, 0};
+    std::uint64_t wall_us = 0;
+    std::uint64_t virtual_us = 0;
+    bool reanchored = false;
+    for (int step = 0; step < 60'000; ++step) {
+        virtual_us += 1'000;
+        wall_us += 30;  // the machine's own work in the step
+        const pace_decision d = pace(anchor, virtual_us, wall_us, 100'000);
+        anchor = d.anchor;
+        reanchored = reanchored || d.reanchored;
+        if (d.sleep_until_wall_us > wall_us) wall_us = d.sleep_until_wall_us + overshoot_us(random);
+    }
+    EXPECT_FALSE(reanchored);
+    EXPECT_LE(wall_us - virtual_us, 1'000u);
+}
+
+TEST(Pacing, FramePeriodFromRefreshRate) {
+    EXPECT_EQ(frame_period_us(60), 16'666u);
+    EXPECT_EQ(frame_period_us(144), 6'944u);
+    EXPECT_EQ(frame_period_us(0), 16'666u);  // unknown
+    EXPECT_EQ(frame_period_us(5), 16'666u);  // implausible
+    EXPECT_EQ(frame_period_us(1000), 16'666u);
+}
+
+// Asked every millisecond for a second, the frame clock allows at most the
+// display's rate, never two presents closer than half a period.
+TEST(Pacing, PresentsKeepToTheDisplayRate) {
+    frame_clock frames(frame_period_us(60));
+    int presents = 0;
+    std::uint64_t last_us = 0;
+    std::uint64_t closest_us = UINT64_MAX;
+    for (std::uint64_t t = 1'000; t <= 1'000'000; t += 1'000) {
+        if (!frames.due(t)) continue;
+        if (presents > 0) closest_us = std::min(closest_us, t - last_us);
+        frames.presented(t);
+        last_us = t;
+        ++presents;
+    }
+    // Presents from 1 ms to 1000 ms: at most 60 periods between them.
+    EXPECT_GE(presents - 1, 58);
+    EXPECT_LE(presents - 1, 60);
+    EXPECT_GE(closest_us, frame_period_us(60) / 2);
+}
+
+TEST(Pacing, AQuietPictureIsPresentedAtOnce) {
+    frame_clock frames(16'666);
+    frames.presented(1'000'000);
+    EXPECT_FALSE(frames.due(1'010'000));
+    EXPECT_TRUE(frames.due(5'000'000));  // long after: no wait for a slot
+    frames.presented(5'000'000);
+    EXPECT_EQ(frames.next_due_us(), 5'016'666u);  // then a whole period
+}
+
+}  // namespace
