@@ -23,6 +23,25 @@ pace_decision pace(const clock_anchor& anchor, std::uint64_t virtual_us, std::ui
     return {wall_us, anchor, false};
 }
 
+void clock_pacer::anchor_once(std::uint64_t virtual_us, std::uint64_t wall_us) {
+    if (anchored_) return;
+    anchor_ = {virtual_us, wall_us};
+    anchored_ = true;
+}
+
+std::uint64_t clock_pacer::sleep_until_wall_us(std::uint64_t virtual_us, std::uint64_t wall_us,
+                                               std::uint64_t max_lag_us) {
+    anchor_once(virtual_us, wall_us);
+    const pace_decision decision = pace(anchor_, virtual_us, wall_us, max_lag_us);
+    anchor_ = decision.anchor;
+    return decision.sleep_until_wall_us;
+}
+
+std::uint64_t clock_pacer::reached_us(std::uint64_t virtual_us, std::uint64_t wall_us) {
+    anchor_once(virtual_us, wall_us);
+    return virtual_reached_us(anchor_, wall_us);
+}
+
 std::uint64_t frame_period_us(int refresh_rate_hz) {
     if (refresh_rate_hz < 20 || refresh_rate_hz > 500) refresh_rate_hz = 60;
     return 1'000'000 / static_cast<std::uint64_t>(refresh_rate_hz);

@@ -41,6 +41,24 @@ struct pace_decision {
 pace_decision pace(const clock_anchor& anchor, std::uint64_t virtual_us, std::uint64_t wall_us,
                    std::uint64_t max_lag_us);
 
+// The anchor a backend keeps: taken at its first reading of both clocks,
+// then moved by pace.
+class clock_pacer {
+public:
+    // The host time to sleep until at machine time virtual_us (see pace).
+    std::uint64_t sleep_until_wall_us(std::uint64_t virtual_us, std::uint64_t wall_us,
+                                      std::uint64_t max_lag_us);
+    // The machine time the host clock has reached at wall_us.
+    std::uint64_t reached_us(std::uint64_t virtual_us, std::uint64_t wall_us);
+    const clock_anchor& anchor() const { return anchor_; }
+
+private:
+    void anchor_once(std::uint64_t virtual_us, std::uint64_t wall_us);
+
+    clock_anchor anchor_;
+    bool anchored_ = false;
+};
+
 // The period between presents for a display's refresh rate; 60 Hz when the
 // rate is unknown (0) or implausible (below 20 Hz or above 500 Hz).
 std::uint64_t frame_period_us(int refresh_rate_hz);

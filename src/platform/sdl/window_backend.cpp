@@ -285,13 +285,7 @@ void window_backend::present_if_due() {
 void window_backend::keep_in_step(std::uint64_t now_us) {
     keys_held_ = false;  // a new millisecond of machine time
     std::uint64_t wall_us = realtime::wall_now_us();
-    if (!anchored_) {
-        anchor_ = {now_us, wall_us};
-        anchored_ = true;
-    }
-    const realtime::pace_decision decision = realtime::pace(anchor_, now_us, wall_us, max_lag_us);
-    anchor_ = decision.anchor;
-    const std::uint64_t due_us = decision.sleep_until_wall_us;
+    const std::uint64_t due_us = pacer_.sleep_until_wall_us(now_us, wall_us, max_lag_us);
     // Sleep until the host has caught up, taking in host events as they come
     // (a key struck during the sleep is in the buffer when the machine goes on).
     for (;;) {
@@ -328,7 +322,7 @@ std::uint64_t window_backend::wait_timeout_us() const {
                          (m.mode == screen_mode::text ? m.text.dirty : m.fb.all_dirty || !m.fb.dirty.empty());
     if (unshown) until_us = std::min(until_us, frames_.next_due_us());
     if (m.mode == screen_mode::text) {
-        until_us = std::min(until_us, realtime::wall_due_us(anchor_, text_.next_blink_us(m.now_us)));
+        until_us = std::min(until_us, realtime::wall_due_us(pacer_.anchor(), text_.next_blink_us(m.now_us)));
     }
     return until_us > wall_us ? until_us - wall_us : 0;
 }
@@ -343,13 +337,8 @@ bool window_backend::wait_for_key() {
         keys_held_ = false;
         pump();
         if (keys_waiting() > 0) return true;
-        const std::uint64_t wall_us = realtime::wall_now_us();
-        if (!anchored_) {
-            anchor_ = {m.now_us, wall_us};
-            anchored_ = true;
-        }
         // The machine's clock keeps pace with the host's while it waits.
-        const std::uint64_t reached_us = realtime::virtual_reached_us(anchor_, wall_us);
+        const std::uint64_t reached_us = pacer_.reached_us(m.now_us, realtime::wall_now_us());
         if (reached_us > m.now_us) advance_clock_to(reached_us);
         if (keys_waiting() > 0) return true;
         present_if_due();

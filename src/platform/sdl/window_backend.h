@@ -79,8 +79,7 @@ private:
     bool mode_changed_ = true;
     std::uint64_t drawn_cursor_phase_ = ~0ull;
 
-    realtime::clock_anchor anchor_;
-    bool anchored_ = false;
+    realtime::clock_pacer pacer_;
     realtime::frame_clock frames_{realtime::frame_period_us(60)};
 
     // SDL's millisecond event stamps on the wall clock: wall time of tick 0.

@@ -147,17 +147,12 @@ void terminal_backend::read_input(int timeout_ms) {
 std::uint64_t terminal_backend::on_deadline(std::uint64_t now_us) {
     end_on_signal();
     std::uint64_t wall_us = realtime::wall_now_us();
-    if (!anchored_) {
-        anchor_ = {now_us, wall_us};
-        anchored_ = true;
-    }
-    const realtime::pace_decision decision = realtime::pace(anchor_, now_us, wall_us, max_lag_us);
-    anchor_ = decision.anchor;
+    const std::uint64_t due_us = pacer_.sleep_until_wall_us(now_us, wall_us, max_lag_us);
     // Through a long sleep, keys are still taken in as they come.
-    while ((wall_us = realtime::wall_now_us()) < decision.sleep_until_wall_us) {
-        const std::uint64_t left_us = decision.sleep_until_wall_us - wall_us;
+    while ((wall_us = realtime::wall_now_us()) < due_us) {
+        const std::uint64_t left_us = due_us - wall_us;
         if (left_us <= 2 * pump_period_us || input_ended_) {
-            realtime::sleep_until_wall_us(decision.sleep_until_wall_us);
+            realtime::sleep_until_wall_us(due_us);
             break;
         }
         read_input(static_cast<int>((left_us - pump_period_us) / 1000));
@@ -175,12 +170,7 @@ bool terminal_backend::wait_for_key() {
         end_on_signal();
         if (keys_waiting() > 0) return true;
         if (input_ended_ && !decoder_.holding()) return false;
-        const std::uint64_t wall_us = realtime::wall_now_us();
-        if (!anchored_) {
-            anchor_ = {m.now_us, wall_us};
-            anchored_ = true;
-        }
-        const std::uint64_t reached_us = realtime::virtual_reached_us(anchor_, wall_us);
+        const std::uint64_t reached_us = pacer_.reached_us(m.now_us, realtime::wall_now_us());
         if (reached_us > m.now_us) advance_clock_to(reached_us);
         if (keys_waiting() > 0) return true;
         // Sleep in the terminal until a key, a signal, or an Escape's time is up.

@@ -43,8 +43,7 @@ private:
     key_decoder decoder_;
     bool input_ended_ = false;
     std::uint64_t held_since_wall_us_ = 0;
-    realtime::clock_anchor anchor_;
-    bool anchored_ = false;
+    realtime::clock_pacer pacer_;
     bool released_ = false;
 };
 
