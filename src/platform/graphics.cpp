@@ -302,6 +302,7 @@ void initgraph(int* driver, int* mode, const char* path) {
     f.height = info->height;
     f.max_colour = info->max_colour;
     std::memset(f.pixels, 0, sizeof f.pixels);
+    f.mark_all_dirty();  // a second initgraph in graphics changes no mode, yet clears the picture
     gs = graphics_state{};
     gs.initialised = true;
     gs.colour = info->max_colour;

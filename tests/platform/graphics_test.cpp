@@ -271,6 +271,22 @@ TEST(Graphics, TriplexTextIsDrawnInsideItsBox) {
     EXPECT_EQ(outside, 0);
 }
 
+TEST(Graphics, InitgraphRepaintsTheWholePictureEvenWithoutAModeChange) {
+    bool repaint = false;
+    run([&] {
+        open_vga();
+        putpixel(5, 5, 15);
+        the_machine().fb.all_dirty = false;  // as a backend leaves it after presenting
+        the_machine().fb.dirty.clear();
+        int driver = VGA, mode = VGAHI;
+        initgraph(&driver, &mode, "");
+        repaint = the_machine().fb.all_dirty;
+        return 0;
+    });
+    EXPECT_TRUE(repaint);
+    EXPECT_EQ(the_machine().fb.at(5, 5), 0);
+}
+
 TEST(Graphics, SettingsAreTheDefaultsAfterInitgraph) {
     textsettingstype ts{};
     int colour = 0;
