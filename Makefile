@@ -29,8 +29,9 @@ sanitize: deps
 
 # Builds and runs every test, then again with AddressSanitizer and
 # UndefinedBehaviorSanitizer.
-test: debug sanitize
+test: debug
 	ctest --test-dir $(BUILD)/debug --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory sanitize
 	ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS)
 
 bench: deps
