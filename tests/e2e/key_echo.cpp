@@ -1,7 +1,9 @@
 // driftkey-key-echo: a test program on the real-time machine that prints, for
 // every key it reads, the BIOS key word and the shift flags read right after
 // it ("1E41 02"), on the text screen and so on standard output. It waits
-// hold_ms first (its only argument) so that keys can pile up in the buffer.
+// hold_ms first (its first argument) so that keys can pile up in the buffer.
+// It wants a window, unless its second argument is "terminal": then, with
+// no display, it runs in the terminal.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,7 +19,7 @@ int main(int argc, char** argv) {
     const unsigned hold_ms = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 0;
     std::string why;
     pc::realtime::options opts;
-    opts.require_window = true;
+    opts.require_window = !(argc > 2 && std::string(argv[2]) == "terminal");
     opts.why_no_window = &why;
     std::unique_ptr<pc::backend> host = pc::realtime::open_backend(opts);
     if (host == nullptr) {

@@ -1,38 +1,91 @@
-// driftkey with no display: the terminal is its text screen. Each test runs
-// it on a pseudo-terminal, types at it, and checks its output, its exit
-// status and that the terminal's mode is given back.
+// driftkey (and the key-echo program) with no display: the terminal is the
+// text screen. Each test runs one on a pseudo-terminal, types or signals at
+// it, and checks its output, its exit status and that the terminal's mode is
+// given back.
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+// The new terminal's mode, set when it is made: the program's own changes
+// come after, so this is what it must give back.
+termios cooked_mode() {
+    termios mode{};
+    mode.c_iflag = ICRNL | IXON;
+    mode.c_oflag = OPOST | ONLCR;
+    mode.c_cflag = CS8 | CREAD | CLOCAL;
+    mode.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
+    mode.c_cc[VINTR] = 0x03;
+    mode.c_cc[VQUIT] = 0x1C;
+    mode.c_cc[VERASE] = 0x7F;
+    mode.c_cc[VKILL] = 0x15;
+    mode.c_cc[VEOF] = 0x04;
+    mode.c_cc[VSTART] = 0x11;
+    mode.c_cc[VSTOP] = 0x13;
+    mode.c_cc[VSUSP] = 0x1A;
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    cfsetispeed(&mode, B38400);
+    cfsetospeed(&mode, B38400);
+    return mode;
+}
+
+// Where the program's standard streams go besides the terminal.
+enum class wiring {
+    terminal,       // standard input and output are the terminal
+    input_ended,    // standard input is empty (/dev/null)
+    output_closed,  // standard output is a pipe that nobody reads any more
+};
+
 class terminal_run {
 public:
-    // Starts driftkey with args in dir, on a new pseudo-terminal, with no display.
-    terminal_run(const std::string& dir, const char* arg) {
-        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    // Starts argv (the program's path first) in dir, on a new
+    // pseudo-terminal, with no display.
+    terminal_run(const std::string& dir, std::vector<std::string> argv, wiring wired = wiring::terminal)
+        : initial_(cooked_mode()) {
+        pid_ = forkpty(&master_, nullptr, &initial_, nullptr);
         if (pid_ == 0) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
             if (chdir(dir.c_str()) != 0) _exit(126);
-            execl(DRIFTKEY_PATH, DRIFTKEY_PATH, arg, static_cast<char*>(nullptr));
+            // The signals the tests send act as they would from a shell,
+            // whatever this process was started with; crashes leave no core.
+            for (const int sig : {SIGINT, SIGTERM, SIGPIPE, SIGILL, SIGUSR1}) std::signal(sig, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            const rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            if (wired == wiring::input_ended) dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+            if (wired == wiring::output_closed) {
+                int ends[2];
+                if (pipe(ends) != 0) _exit(126);
+                close(ends[0]);
+                dup2(ends[1], STDOUT_FILENO);
+            }
+            std::vector<char*> args;
+            for (std::string& arg : argv) args.push_back(arg.data());
+            args.push_back(nullptr);
+            execv(args[0], args.data());
             _exit(127);
         }
         // The slave side, kept open here to read its mode after the program ends.
         slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-        tcgetattr(slave_, &initial_);
     }
     ~terminal_run() {
         if (pid_ > 0 && !ended_) {
@@ -62,34 +115,43 @@ public:
     }
     void signal(int sig) { kill(pid_, sig); }
 
-    // Waits for the program to end; its exit status, or -1 when it did not
-    // end on its own within 10 s or died of a signal.
+    // The program's exit status; -1 when it died of a signal, or did not end
+    // within 10 s (a guard against a hang, not a measure).
     int status() {
-        for (int i = 0; i < 200; ++i) {
-            read_until("\x01never", 0.05);  // keep the pty drained
-            int raw = 0;
-            if (waitpid(pid_, &raw, WNOHANG) == pid_) {
-                ended_ = true;
-                return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-            }
-        }
-        return -1;
+        const int raw = wait_end();
+        return ended_ && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    // The signal the program died of; 0 when it exited, or did not end within 10 s.
+    int killed_by() {
+        const int raw = wait_end();
+        return ended_ && WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
     }
     // Whether the terminal's mode is what it was before the program ran.
     bool mode_restored() const {
         termios now{};
         tcgetattr(slave_, &now);
         return now.c_lflag == initial_.c_lflag && now.c_iflag == initial_.c_iflag &&
-               now.c_cc[VMIN] == initial_.c_cc[VMIN] && now.c_cc[VSUSP] == initial_.c_cc[VSUSP];
+               now.c_cc[VMIN] == initial_.c_cc[VMIN] && now.c_cc[VSUSP] == initial_.c_cc[VSUSP] &&
+               now.c_cc[VQUIT] == initial_.c_cc[VQUIT];
     }
     const std::string& output() const { return output_; }
 
 private:
+    // Waits for the program to end; its wait status.
+    int wait_end() {
+        for (int i = 0; i < 200 && !ended_; ++i) {
+            read_until("\x01never", 0.05);  // keep the pty drained
+            ended_ = waitpid(pid_, &wait_status_, WNOHANG) == pid_;
+        }
+        return wait_status_;
+    }
+
     pid_t pid_ = -1;
     int master_ = -1;
     int slave_ = -1;
-    termios initial_{};
+    termios initial_;
     bool ended_ = false;
+    int wait_status_ = 0;
     std::string output_;
 };
 
@@ -105,7 +167,7 @@ struct TerminalDriftkey : testing::Test {
 };
 
 TEST_F(TerminalDriftkey, HelpWorksWithoutADisplay) {
-    terminal_run run(dir, "help");
+    terminal_run run(dir, {DRIFTKEY_PATH, "help"});
     ASSERT_TRUE(run.read_until("Press [ENTER] to continue...")) << run.output();
     // The welcome box's corners, drawn in code page 437, arrive as UTF-8.
     EXPECT_NE(run.output().find("\xE2\x94\x8C"), std::string::npos);  // ┌
@@ -116,7 +178,7 @@ TEST_F(TerminalDriftkey, HelpWorksWithoutADisplay) {
 }
 
 TEST_F(TerminalDriftkey, OpeningGraphicsEndsWithTheCause) {
-    terminal_run run(dir, nullptr);
+    terminal_run run(dir, {DRIFTKEY_PATH});
     ASSERT_TRUE(run.read_until("Press [ENTER] to continue...")) << run.output();
     run.type("\r");
     ASSERT_TRUE(run.read_until("DISPLAY and WAYLAND_DISPLAY")) << run.output();
@@ -126,15 +188,50 @@ TEST_F(TerminalDriftkey, OpeningGraphicsEndsWithTheCause) {
 }
 
 TEST_F(TerminalDriftkey, SigtermEndsCleanly) {
-    terminal_run run(dir, nullptr);
+    terminal_run run(dir, {DRIFTKEY_PATH});
     ASSERT_TRUE(run.read_until("Press [ENTER] to continue...")) << run.output();
     run.signal(SIGTERM);
     EXPECT_EQ(run.status(), 0);
     EXPECT_TRUE(run.mode_restored());
 }
 
+// A long delay is cut short: with keys to read and with standard input
+// ended (when the wait has only the signal to watch for).
+TEST_F(TerminalDriftkey, SigtermEndsALongDelay) {
+    for (const wiring wired : {wiring::terminal, wiring::input_ended}) {
+        SCOPED_TRACE(wired == wiring::terminal ? "input from the terminal" : "input ended");
+        terminal_run run(dir, {KEY_ECHO_PATH, "60000", "terminal"}, wired);
+        ASSERT_TRUE(run.read_until("ready")) << run.output();
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.status(), 0);
+        EXPECT_EQ(run.output().find("reading"), std::string::npos) << run.output();
+        EXPECT_TRUE(run.mode_restored());
+    }
+}
+
+// The reader of standard output has gone (driftkey help | head -c 20): the
+// program ends as it does on SIGTERM, and gives the terminal back.
+TEST_F(TerminalDriftkey, ClosedOutputPipeEndsCleanly) {
+    terminal_run run(dir, {DRIFTKEY_PATH, "help"}, wiring::output_closed);
+    EXPECT_EQ(run.status(), 0);
+    EXPECT_TRUE(run.mode_restored());
+}
+
+// Signals that end the process (a crash among them) still end it, as the
+// signal's own, once the terminal is given back.
+TEST_F(TerminalDriftkey, FatalSignalsGiveTheTerminalBack) {
+    for (const int sig : {SIGILL, SIGUSR1}) {
+        SCOPED_TRACE(strsignal(sig));
+        terminal_run run(dir, {DRIFTKEY_PATH, "help"});
+        ASSERT_TRUE(run.read_until("Press [ENTER] to continue...")) << run.output();
+        run.signal(sig);
+        EXPECT_EQ(run.killed_by(), sig);
+        EXPECT_TRUE(run.mode_restored());
+    }
+}
+
 TEST_F(TerminalDriftkey, KeysAreReadRawWithoutEcho) {
-    terminal_run run(dir, "help");
+    terminal_run run(dir, {DRIFTKEY_PATH, "help"});
     ASSERT_TRUE(run.read_until("Press [ENTER] to continue...")) << run.output();
     const std::size_t before = run.output().size();
     run.type("x");  // any one key continues; the terminal does not echo it

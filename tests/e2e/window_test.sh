@@ -144,6 +144,13 @@ else
   check "the key-echo program opens its window again" false
 fi
 
+# --- A list of video drivers that names the stand-in asks for it. ----------
+# No X server answers on that display: SDL moves on to its offscreen driver.
+start env DISPLAY=:bogus SDL_VIDEODRIVER=x11,offscreen "$key_echo" 0
+check "a driver list naming the offscreen driver opens a window on it" wait_for_output reading
+kill -TERM "$app_pid"
+wait_end
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed; the program's standard error:"
   cat "$work/stderr"

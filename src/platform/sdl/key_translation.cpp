@@ -292,7 +292,7 @@ key_actions key_translator::on_key(const key_event& event) {
 
     if ((event.mod & KMOD_ALT) &&
         (event.scancode == SDL_SCANCODE_RETURN || event.scancode == SDL_SCANCODE_KP_ENTER)) {
-        actions.toggle_fullscreen = true;
+        actions.toggle_fullscreen = !event.repeat;
         return actions;
     }
     for (const fixed_key& key : fixed_keys) {

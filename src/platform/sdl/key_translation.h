@@ -20,6 +20,7 @@ struct key_event {
     int keycode;        // SDL_Keycode: what the layout makes of it, unshifted
     std::uint16_t mod;  // SDL_Keymod at this event, the key's own change included
     bool down;
+    bool repeat = false;  // a press that the host repeats while the key is held
 };
 
 // What one host event does to the machine's keyboard.
@@ -29,7 +30,8 @@ struct key_actions {
     // New shift flags (bioskey(2)) when they differ from the last ones.
     bool shift_changed = false;
     std::uint8_t shift_flags = 0;
-    // Alt+Enter: the host's own key, which never reaches the machine.
+    // Alt+Enter: the host's own key, which never reaches the machine; once
+    // per press, however long it is held.
     bool toggle_fullscreen = false;
 };
 

@@ -33,7 +33,7 @@ speaker_synth::speaker_synth(const settings& s)
 std::uint64_t speaker_synth::to_sample(std::uint64_t at_us) const {
     const std::uint64_t since_us = at_us > anchor_us_ ? at_us - anchor_us_ : 0;
     // Rounded to the nearest sample; 128-bit-free: since_us * rate fits 64 bits
-    // for centuries of machine time.
+    // for about 12 years of machine time past the anchor at 48 kHz.
     return anchor_sample_ + (since_us * static_cast<std::uint64_t>(settings_.rate_hz) + 500'000) / 1'000'000;
 }
 
@@ -61,13 +61,16 @@ void speaker_synth::change(std::uint64_t at_us, int freq_hz, std::uint64_t heard
     const std::uint64_t anchor_at = std::max(heard_sample + lead_samples_, position_);
     std::uint64_t at_sample = anchored_ ? to_sample(at_us) : 0;
     // A sound after a silence re-anchors when the audio has played that
-    // silence out, or when the old anchor would put it outside a sensible
-    // window: already played, or far beyond the lead (the clocks drifted).
-    if (!anchored_ || heard_silence ||
-        (starting && (at_sample < position_ || at_sample > anchor_at + lead_samples_))) {
+    // silence out, or when the old anchor would put it far beyond the lead
+    // (the clocks drifted). Any change re-anchors when the old anchor puts it
+    // where the audio has already been (the machine stalled and its clock
+    // was let off): left as it was, every later change of the sound would
+    // land late too and be played at the next render, losing its spacing.
+    if (!anchored_ || heard_silence || at_sample < position_ ||
+        (starting && at_sample > anchor_at + lead_samples_)) {
         anchored_ = true;
         anchor_us_ = at_us;
-        anchor_sample_ = anchor_at;
+        anchor_sample_ = std::max(anchor_at, earliest);
         at_sample = anchor_sample_;
     }
     push({std::max(at_sample, earliest), pit_frequency_hz(freq_hz)});

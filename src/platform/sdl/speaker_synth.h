@@ -8,7 +8,9 @@
 // fixed lead ahead of the samples rendered so far, and every later change
 // keeps its distance on the machine clock from that one. So a 5 ms tone lasts
 // 5 ms to within a sample and a warble keeps its steps, while each new sound
-// after a silence re-anchors and the two clocks never drift apart.
+// after a silence re-anchors and the two clocks never drift apart. A change
+// that the anchor would place where the audio has already been (the machine
+// stalled) re-anchors as well, sounding or not.
 #pragma once
 
 #include <cstddef>
@@ -31,9 +33,11 @@ public:
 
     // The speaker turned to freq_hz (0: silent) at machine time at_us. Times
     // never go backwards. A change whose place has already been rendered is
-    // played at once. heard_sample is the audio clock now: the sample the
-    // device is about at, which moves on smoothly between two renders (the
-    // device's owner estimates it); without it, the samples rendered so far.
+    // played one lead ahead of the audio clock, as a start is, and the changes
+    // after it keep their distance from it. heard_sample is the audio clock
+    // now: the sample the device is about at, which moves on smoothly between
+    // two renders (the device's owner estimates it); without it, the samples
+    // rendered so far.
     void change(std::uint64_t at_us, int freq_hz, std::uint64_t heard_sample);
     void change(std::uint64_t at_us, int freq_hz) { change(at_us, freq_hz, position_); }
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <string_view>
+#include <strings.h>
 
 #include <SDL_syswm.h>
 
@@ -45,6 +47,19 @@ constexpr std::uint32_t mono_normal = 0x2BAA00;
 
 bool is_empty(const char* text) { return text == nullptr || *text == '\0'; }
 
+// Whether driver is one of the comma-separated names in list, which SDL
+// tries in turn and reads regardless of case.
+bool listed(const char* list, const char* driver) {
+    if (list == nullptr) return false;
+    const std::size_t length = std::strlen(driver);
+    for (std::string_view rest(list);;) {
+        const std::string_view entry = rest.substr(0, rest.find(','));
+        if (entry.size() == length && strncasecmp(entry.data(), driver, length) == 0) return true;
+        if (entry.size() == rest.size()) return false;
+        rest.remove_prefix(entry.size() + 1);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher, std::string* why_not) {
@@ -67,7 +82,7 @@ std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     const bool stand_in =
         driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    if (stand_in && (asked == nullptr || std::strcmp(asked, driver) != 0)) {
+    if (stand_in && !listed(asked, driver)) {
         *why_not = std::string("the display ") + (is_empty(x_display) ? wayland_display : x_display) +
                    " cannot be opened (SDL fell back to its " + driver + " driver)";
         return nullptr;
@@ -93,17 +108,20 @@ std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher
     // SDL stamps events with whole milliseconds since its start: place that
     // start on the wall clock by catching a tick's edge (within a tenth of
     // a millisecond, sleeping between looks), and take an event's moment as
-    // the middle of its millisecond.
-    const std::uint64_t first_ms = SDL_GetTicks64();
-    std::uint64_t edge_wall_us = realtime::wall_now_us();
-    std::uint64_t edge_ms = first_ms;
-    for (int i = 0; i < 30 && edge_ms == first_ms; ++i) {
-        realtime::sleep_until_wall_us(realtime::wall_now_us() + 100);
-        edge_wall_us = realtime::wall_now_us();
-        edge_ms = SDL_GetTicks64();
+    // the middle of its millisecond. Only the watcher is told events' times,
+    // so without one the start-up does not wait for the edge.
+    if (watcher != nullptr) {
+        const std::uint64_t first_ms = SDL_GetTicks64();
+        std::uint64_t edge_wall_us = realtime::wall_now_us();
+        std::uint64_t edge_ms = first_ms;
+        for (int i = 0; i < 30 && edge_ms == first_ms; ++i) {
+            realtime::sleep_until_wall_us(realtime::wall_now_us() + 100);
+            edge_wall_us = realtime::wall_now_us();
+            edge_ms = SDL_GetTicks64();
+        }
+        b->ticks_origin_wall_us_ =
+            static_cast<std::int64_t>(edge_wall_us) - static_cast<std::int64_t>(edge_ms * 1000) + 500;
     }
-    b->ticks_origin_wall_us_ =
-        static_cast<std::int64_t>(edge_wall_us) - static_cast<std::int64_t>(edge_ms * 1000) + 500;
     SDL_StartTextInput();
     return b;
 }
@@ -157,7 +175,7 @@ bool window_backend::handle(const SDL_Event& event) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const key_event key{event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod,
-                                event.type == SDL_KEYDOWN};
+                                event.type == SDL_KEYDOWN, event.key.repeat != 0};
             return apply(keys_.on_key(key), event.key.timestamp);
         }
         case SDL_TEXTINPUT: return apply(keys_.on_text(event.text.text), event.text.timestamp);

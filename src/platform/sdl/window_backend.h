@@ -82,7 +82,8 @@ private:
     realtime::clock_pacer pacer_;
     realtime::frame_clock frames_{realtime::frame_period_us(60)};
 
-    // SDL's millisecond event stamps on the wall clock: wall time of tick 0.
+    // SDL's millisecond event stamps on the wall clock: wall time of tick 0
+    // (found only for a watcher, the one that is told events' times).
     std::int64_t ticks_origin_wall_us_ = 0;
 };
 

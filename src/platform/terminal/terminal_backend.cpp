@@ -5,12 +5,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/realtime.h"
 #include "platform/runtime.h"
-#include "platform/sdl/host_clock.h"
 
 namespace pc::terminal {
 
@@ -22,21 +25,48 @@ constexpr std::uint64_t pump_period_us = 1'000;
 // An Escape with nothing after it for this long is the Escape key, not the
 // start of a sequence.
 constexpr std::uint64_t escape_wait_us = 50'000;
+// A key wait wakes at least this often to keep the machine clock in step.
+constexpr std::uint64_t idle_wake_us = 1'000'000;
 
 // What the signal handlers and the exit hook need: process-wide, because
 // they run outside any object.
 termios saved_mode{};
 volatile std::sig_atomic_t raw_mode_on = 0;
 volatile std::sig_atomic_t stop_signal = 0;
+// A stop signal also writes a byte here, and every wait watches the other
+// end: a signal that lands between a look at stop_signal and the wait still
+// ends the wait at once.
+int wake_pipe[2] = {-1, -1};
 
-struct saved_handler {
-    int signal;
-    struct sigaction action;
+// The signals whose default action ends the process (SIGKILL aside, which
+// cannot be caught), besides the real-time ones: the terminal is given back
+// before any of them does.
+constexpr int ending_signals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
 };
-saved_handler saved_handlers[] = {
-    {SIGINT, {}},  {SIGTERM, {}}, {SIGHUP, {}}, {SIGQUIT, {}},
-    {SIGABRT, {}}, {SIGSEGV, {}}, {SIGBUS, {}}, {SIGFPE, {}},
-};
+
+bool ends_the_process(int signal) {
+    return std::find(std::begin(ending_signals), std::end(ending_signals), signal) !=
+               std::end(ending_signals) ||
+           (signal >= SIGRTMIN && signal <= SIGRTMAX);
+}
+
+// The signals that end the program as its own exit does, with status 0.
+// SIGPIPE among them: a reader of the standard-output mirror that goes away
+// early (a pager quit, head) leaves nothing to show the screen on.
+bool stops_the_program(int signal) {
+    return signal == SIGINT || signal == SIGTERM || signal == SIGHUP || signal == SIGPIPE;
+}
+
+struct sigaction previous_handlers[NSIG];
+bool handler_taken[NSIG] = {};
 bool handlers_installed = false;
 
 void restore_terminal() {
@@ -46,32 +76,66 @@ void restore_terminal() {
     }
 }
 
-void on_stop_signal(int signal) { stop_signal = signal; }
+void on_stop_signal(int signal) {
+    stop_signal = signal;
+    const int saved_errno = errno;
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = write(wake_pipe[1], &byte, 1);  // full: a wake is pending anyway
+    errno = saved_errno;
+}
 
-// A crash still gives the terminal back before the process dies of it.
-void on_fatal_signal(int signal) {
+// Anything else that ends the process gives the terminal back first, then
+// lets the handler from before ours (the default, or a sanitizer's that
+// reports the crash) have the signal.
+void on_fatal_signal(int signal, siginfo_t* info, void* context) {
+    (void)context;
     if (raw_mode_on != 0) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    sigaction(signal, &previous_handlers[signal], nullptr);
+    // A fault the processor raised comes again, with its own address and
+    // registers, when the faulting instruction runs again on return; a
+    // signal sent, or a trap (which does not run again), is raised anew.
+    const bool refaults = info != nullptr && info->si_code > 0 &&
+                          (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL);
+    if (!refaults) raise(signal);
 }
 
 void install_handlers() {
     if (handlers_installed) return;
-    for (saved_handler& h : saved_handlers) {
+    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (!ends_the_process(signal) || sigaction(signal, nullptr, &previous_handlers[signal]) != 0)
+            continue;
+        // A signal the program was started with ignored (nohup, a job in the
+        // background) stays ignored.
+        if ((previous_handlers[signal].sa_flags & SA_SIGINFO) == 0 &&
+            previous_handlers[signal].sa_handler == SIG_IGN) {
+            continue;
+        }
         struct sigaction action {};
-        const bool stop = h.signal == SIGINT || h.signal == SIGTERM || h.signal == SIGHUP;
-        action.sa_handler = stop ? on_stop_signal : on_fatal_signal;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = 0;  // no SA_RESTART: a signal cuts a wait for input short
-        sigaction(h.signal, &action, &h.action);
+        if (stops_the_program(signal)) {
+            action.sa_handler = on_stop_signal;
+            action.sa_flags = 0;  // no SA_RESTART: a signal cuts a wait short
+        } else {
+            action.sa_sigaction = on_fatal_signal;
+            // On the alternate stack where one is set: a stack overflow too.
+            action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        }
+        handler_taken[signal] = sigaction(signal, &action, nullptr) == 0;
     }
     handlers_installed = true;
 }
 
 void remove_handlers() {
     if (!handlers_installed) return;
-    for (const saved_handler& h : saved_handlers) sigaction(h.signal, &h.action, nullptr);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (handler_taken[signal]) sigaction(signal, &previous_handlers[signal], nullptr);
+        handler_taken[signal] = false;
+    }
     handlers_installed = false;
+    // Wakes from signals of this run must not cut the waits of a later one.
+    char bytes[64];
+    while (wake_pipe[0] >= 0 && read(wake_pipe[0], bytes, sizeof bytes) > 0) {}
 }
 
 // Raw keys: no line editing, no echo (the machine echoes what it reads), no
@@ -119,23 +183,26 @@ void terminal_backend::push_words(const std::vector<std::uint16_t>& words) {
     for (const std::uint16_t word : words) push_key(word);  // a full buffer drops keys, as the BIOS does
 }
 
-void terminal_backend::read_input(int timeout_ms) {
-    if (!input_ended_) {
-        pollfd in{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&in, 1, timeout_ms);
-        if (ready > 0) {
-            char bytes[256];
-            const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
-            if (got > 0) {
-                const bool was_holding = decoder_.holding();
-                push_words(decoder_.feed(bytes, static_cast<std::size_t>(got)));
-                if (decoder_.holding() && !was_holding) held_since_wall_us_ = realtime::wall_now_us();
-            } else if (got == 0 || (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-                input_ended_ = true;  // end of file, or no input at all
-            }
-        } else if (ready < 0 && errno != EINTR) {
-            input_ended_ = true;
+void terminal_backend::read_input(std::uint64_t wait_us) {
+    // Standard input once it has ended is left out (a negative descriptor);
+    // the wake pipe never is.
+    pollfd watched[2] = {{wake_pipe[0], POLLIN, 0}, {input_ended_ ? -1 : STDIN_FILENO, POLLIN, 0}};
+    const timespec timeout{static_cast<time_t>(wait_us / 1'000'000),
+                           static_cast<long>(wait_us % 1'000'000) * 1000};
+    const int ready = ppoll(watched, 2, &timeout, nullptr);
+    const pollfd& in = watched[1];
+    if (ready > 0 && in.revents != 0) {
+        char bytes[256];
+        const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (got > 0) {
+            const bool was_holding = decoder_.holding();
+            push_words(decoder_.feed(bytes, static_cast<std::size_t>(got)));
+            if (decoder_.holding() && !was_holding) held_since_wall_us_ = realtime::wall_now_us();
+        } else if (got == 0 || (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            input_ended_ = true;  // end of file, or no input at all
         }
+    } else if (ready < 0 && errno != EINTR) {
+        input_ended_ = true;
     }
     // Held bytes that nothing followed in time stand as they are.
     if (decoder_.holding() &&
@@ -148,14 +215,10 @@ std::uint64_t terminal_backend::on_deadline(std::uint64_t now_us) {
     end_on_signal();
     std::uint64_t wall_us = realtime::wall_now_us();
     const std::uint64_t due_us = pacer_.sleep_until_wall_us(now_us, wall_us, max_lag_us);
-    // Through a long sleep, keys are still taken in as they come.
+    // The sleep is a wait on the input and the wake pipe: keys are taken in
+    // as they come, and a stop signal cuts it short.
     while ((wall_us = realtime::wall_now_us()) < due_us) {
-        const std::uint64_t left_us = due_us - wall_us;
-        if (left_us <= 2 * pump_period_us || input_ended_) {
-            realtime::sleep_until_wall_us(due_us);
-            break;
-        }
-        read_input(static_cast<int>((left_us - pump_period_us) / 1000));
+        read_input(due_us - wall_us);
         end_on_signal();
     }
     read_input(0);
@@ -174,8 +237,7 @@ bool terminal_backend::wait_for_key() {
         if (reached_us > m.now_us) advance_clock_to(reached_us);
         if (keys_waiting() > 0) return true;
         // Sleep in the terminal until a key, a signal, or an Escape's time is up.
-        const int timeout_ms = decoder_.holding() ? static_cast<int>(escape_wait_us / 1000) : 1000;
-        read_input(timeout_ms);
+        read_input(decoder_.holding() ? escape_wait_us : idle_wake_us);
     }
 }
 

@@ -18,8 +18,11 @@ namespace pc::terminal {
 
 class terminal_backend final : public backend {
 public:
-    // Takes over standard input (raw, when it is a terminal) and SIGINT,
-    // SIGTERM and SIGHUP, which end the program with status 0.
+    // Takes over standard input (raw, when it is a terminal) and the signals
+    // that end a process: SIGINT, SIGTERM, SIGHUP and SIGPIPE (the reader of
+    // standard output gone) end the program with status 0; the others give
+    // the terminal back, then end the process as they would have. Signals
+    // ignored at the start stay ignored.
     // why_no_window: the cause to name when the program opens graphics.
     explicit terminal_backend(std::string why_no_window);
     ~terminal_backend() override;
@@ -32,9 +35,10 @@ public:
     void on_exit(int status) override;
 
 private:
-    // Reads what standard input has, waiting up to timeout_ms for it
-    // (0: not at all), and puts the keys it completes into the BIOS buffer.
-    void read_input(int timeout_ms);
+    // Reads what standard input has, waiting up to wait_us for it (0: not at
+    // all; a stop signal ends the wait), and puts the keys it completes into
+    // the BIOS buffer.
+    void read_input(std::uint64_t wait_us);
     void push_words(const std::vector<std::uint16_t>& words);
     void end_on_signal();
     void release();

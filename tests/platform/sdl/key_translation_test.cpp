@@ -23,10 +23,15 @@ struct step {
     int keycode = 0;
     std::uint16_t mod = 0;
     const char* utf8 = nullptr;
+    bool repeat = false;
 };
 
 step press(int scancode, int keycode, std::uint16_t mod = 0) {
     return {step::down, scancode, keycode, mod, nullptr};
+}
+// The host's repeat of a held key's press.
+step repeated(int scancode, int keycode, std::uint16_t mod = 0) {
+    return {step::down, scancode, keycode, mod, nullptr, true};
 }
 step release(int scancode, int keycode, std::uint16_t mod = 0) {
     return {step::up, scancode, keycode, mod, nullptr};
@@ -43,9 +48,10 @@ outcome run(const std::vector<step>& steps) {
     key_translator t;
     outcome out;
     for (const step& s : steps) {
-        const key_actions a = s.what == step::text
-                                  ? t.on_text(s.utf8)
-                                  : t.on_key(key_event{s.scancode, s.keycode, s.mod, s.what == step::down});
+        const key_actions a =
+            s.what == step::text
+                ? t.on_text(s.utf8)
+                : t.on_key(key_event{s.scancode, s.keycode, s.mod, s.what == step::down, s.repeat});
         out.words.insert(out.words.end(), a.words.begin(), a.words.end());
         if (a.shift_changed) out.flag_changes.push_back(a.shift_flags);
         out.fullscreen_toggles += a.toggle_fullscreen ? 1 : 0;
@@ -62,6 +68,7 @@ struct word_case {
     const char* name;
     std::vector<step> steps;
     std::vector<std::uint16_t> words;
+    int fullscreen_toggles = 0;
 };
 
 // Test listings name a case by its name rather than by its bytes.
@@ -71,7 +78,9 @@ class KeyWords : public testing::TestWithParam<word_case> {};
 
 TEST_P(KeyWords, GiveTheBiosWords) {
     const word_case& c = GetParam();
-    EXPECT_EQ(run(c.steps).words, c.words) << c.name;
+    const outcome out = run(c.steps);
+    EXPECT_EQ(out.words, c.words) << c.name;
+    EXPECT_EQ(out.fullscreen_toggles, c.fullscreen_toggles) << c.name;
 }
 
 const std::uint16_t lshift = KMOD_LSHIFT, rshift = KMOD_RSHIFT, lctrl = KMOD_LCTRL, lalt = KMOD_LALT,
@@ -133,9 +142,15 @@ INSTANTIATE_TEST_SUITE_P(
             "shift turns num lock round", {press(SDL_SCANCODE_KP_4, SDLK_KP_4, num | lshift)}, {0x4B00}},
         word_case{"keypad slash", typed(SDL_SCANCODE_KP_DIVIDE, SDLK_KP_DIVIDE, "/"), {0x352F}},
         word_case{"host repeat repeats",
-                  {press(SDL_SCANCODE_K, SDLK_k), text("k"), press(SDL_SCANCODE_K, SDLK_k), text("k")},
+                  {press(SDL_SCANCODE_K, SDLK_k), text("k"), repeated(SDL_SCANCODE_K, SDLK_k), text("k")},
                   {0x256B, 0x256B}},
-        word_case{"alt enter is the host's", {press(SDL_SCANCODE_RETURN, SDLK_RETURN, lalt)}, {}}),
+        word_case{"alt enter is the host's", {press(SDL_SCANCODE_RETURN, SDLK_RETURN, lalt)}, {}, 1},
+        word_case{
+            "held alt enter toggles once",
+            {press(SDL_SCANCODE_RETURN, SDLK_RETURN, lalt), repeated(SDL_SCANCODE_RETURN, SDLK_RETURN, lalt),
+             repeated(SDL_SCANCODE_RETURN, SDLK_RETURN, lalt)},
+            {},
+            1}),
     [](const testing::TestParamInfo<word_case>& info) {
         std::string name = info.param.name;
         for (char& c : name) {

@@ -108,15 +108,55 @@ TEST(SpeakerSynth, RampsInAndOutWithoutClicks) {
     EXPECT_GT(peak, 5'000);
 }
 
-TEST(SpeakerSynth, LateChangeIsPlayedAtOnce) {
+// A stop stamped at 10 ms comes in only when the audio has run on to 62.5 ms
+// (the machine stalled): it is played one lead after the audio clock, as any
+// late change is.
+TEST(SpeakerSynth, LateChangeIsPlayedOneLeadAhead) {
     speaker_synth synth = make_synth();
     synth.change(0, 1000);
-    auto out = render(synth, 3000);  // the audio runs on to 62.5 ms
-    // A stop stamped at 10 ms comes in only now: its place has been played.
+    auto out = render(synth, 3000);
     synth.change(10'000, 0);
-    const auto rest = render(synth, 1000);
-    EXPECT_EQ(sounding(rest).length(), 0u);
-    EXPECT_EQ(sounding(out).end, 3000u);  // the tone sounded up to the moment the stop came
+    const auto rest = render(synth, 2000);
+    out.insert(out.end(), rest.begin(), rest.end());
+    EXPECT_EQ(sounding(out).end, 3000 + lead_samples);
+}
+
+// A warble of 5 ms steps on a device that renders 512 samples (over 10 ms)
+// at a time, as the wall clock reaches them. The machine stalls for 200 ms
+// and its clock is let off; the steps after that keep their 5 ms, each with
+// its own pitch, rather than crowding onto the next render.
+TEST(SpeakerSynth, WarbleKeepsItsStepsAfterAStall) {
+    speaker_synth synth = make_synth();
+    std::vector<std::int16_t> out;
+    const auto render_due = [&](std::uint64_t wall_us) {
+        while (synth.rendered_samples() * 1'000'000 <= wall_us * rate_hz) {
+            const auto buffer = render(synth, 512);
+            out.insert(out.end(), buffer.begin(), buffer.end());
+        }
+    };
+    constexpr int steps = 40;
+    constexpr std::uint64_t step_us = 5'000, step_samples = 240;
+    const auto step_hz = [](int k) { return k % 2 == 0 ? 500 : 2000; };
+    std::uint64_t first_sample[2] = {};
+    for (int phase = 0; phase < 2; ++phase) {
+        const std::uint64_t stall_us = phase * 200'000;
+        for (int k = phase * steps; k < (phase + 1) * steps; ++k) {
+            const std::uint64_t at_us = static_cast<std::uint64_t>(k) * step_us;
+            render_due(at_us + stall_us);
+            if (k == phase * steps) first_sample[phase] = synth.rendered_samples() + lead_samples;
+            synth.change(at_us, step_hz(k));
+        }
+    }
+    render_due(2 * steps * step_us + 300'000);
+    for (int phase = 0; phase < 2; ++phase) {
+        for (int i = 0; i < steps; ++i) {
+            const std::size_t from = first_sample[phase] + static_cast<std::size_t>(i) * step_samples;
+            const int hz = step_hz(phase * steps + i);
+            // 5 ms of 500 Hz is 2.5 periods, of 2000 Hz 10: two crossings each.
+            EXPECT_NEAR(zero_crossings(out, from + 2, from + step_samples - 2), hz / 100, 2)
+                << "phase " << phase << ", step " << i;
+        }
+    }
 }
 
 // The audio device's clock runs 1 % fast against the machine's: each beep
