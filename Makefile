@@ -17,7 +17,7 @@ release: deps
 
 # Builds a release build and starts the game on the bundled practice file.
 run: release
-	cd data && $(abspath $(BUILD))/release/driftkey
+	cd data && $(abspath $(BUILD))/release/src/programs/driftkey
 
 debug: deps
 	cmake -S . -B $(BUILD)/debug -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null

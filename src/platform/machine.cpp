@@ -137,6 +137,8 @@ int run_program(const std::function<int()>& program) {
 
 void fatal(const char* message, int status) {
     detail::set_screen_mode(screen_mode::text);
+    // The message stands on a line of its own, after whatever was printed.
+    if (current->text.cursor_x != 0 || current->stdout_line_open) console_write("\n", 1);
     console_write(message, std::char_traits<char>::length(message));
     console_write("\n", 1);
     throw detail::program_exit{status};

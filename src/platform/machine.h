@@ -173,8 +173,8 @@ int keys_waiting();
 // or the status given to exit. The speaker is silenced at the end.
 int run_program(const std::function<int()>& program);
 
-// Ends the program with status after writing message and a line end to the
-// text screen (and so to the standard-output mirror); never returns.
+// Ends the program with status after writing message on a line of its own on
+// the text screen (and so on the standard-output mirror); never returns.
 [[noreturn]] void fatal(const char* message, int status);
 
 // Writes bytes to the text screen and the standard-output mirror.

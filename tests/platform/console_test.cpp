@@ -115,5 +115,15 @@ TEST(Console, AKeyReadAfterTheScriptEndsStopsTheRunWhenIdle) {
     EXPECT_NE(r.trace.find("31000000 exit 124"), std::string::npos) << r.trace;
 }
 
+TEST(Console, AFatalMessageStandsOnALineOfItsOwn) {
+    const auto r = run([] {
+        printf("Press ENTER to continue...");
+        setcolor(15);  // drawing with graphics closed
+        return 0;
+    });
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.stdout_text, "Press ENTER to continue...\nBGI Error: Graphics not initialized (use 'initgraph')\n");
+}
+
 }  // namespace
 }  // namespace pc::testing
