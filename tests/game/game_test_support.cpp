@@ -11,6 +11,7 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "effects/star_field.h"
+#include "platform/graphics.h"
 
 namespace game_test {
 
@@ -137,6 +138,12 @@ std::vector<std::string> split_lines(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+void register_linked_drivers() {
+    pc::registerbgidriver(pc::CGA_driver);
+    pc::registerbgidriver(pc::EGAVGA_driver);
+    pc::registerbgidriver(pc::Herc_driver);
 }
 
 }  // namespace game_test

@@ -43,6 +43,10 @@ pc::sim::result run_driftkey(const pc::sim::options& options, const std::vector<
 // game's state, and returns what the run left.
 pc::sim::result run_inside(const pc::sim::options& options, const std::function<void()>& body);
 
+// Registers the three linked drivers, as start-up does, so that graphics can
+// be opened inside run_inside.
+void register_linked_drivers();
+
 // The text screens of the program, as the standard-output mirror shows them.
 std::string welcome_notice_text();
 std::string usage_text();

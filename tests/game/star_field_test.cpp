@@ -39,9 +39,7 @@ pc::sim::result run_on_screen(
     const screen_case& screen, std::int16_t count, const std::function<void()>& body = [] {}) {
     scratch_dir dir;
     return run_inside(machine_options(screen.detected, dir), [&] {
-        pc::registerbgidriver(pc::CGA_driver);
-        pc::registerbgidriver(pc::EGAVGA_driver);
-        pc::registerbgidriver(pc::Herc_driver);
+        game_test::register_linked_drivers();
         graph_driver = screen.driver;
         graph_mode = screen.mode;
         open_graphics();

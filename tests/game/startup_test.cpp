@@ -238,9 +238,7 @@ TEST(OpenGraphics, DrawsWhiteFillsBlackAndTakesMetrics) {
         int colour = -1;
         int filled = -1;
         game_test::run_inside(machine_options(pc::adapter::vga, dir), [&] {
-            pc::registerbgidriver(pc::CGA_driver);
-            pc::registerbgidriver(pc::EGAVGA_driver);
-            pc::registerbgidriver(pc::Herc_driver);
+            game_test::register_linked_drivers();
             graph_driver = c.driver;
             graph_mode = c.mode;
             open_graphics();
