@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_control_state.h"
+#include "state/program_state.h"
 #include "effects/star_field.h"
 #include "platform/bios.h"
 #include "platform/console.h"

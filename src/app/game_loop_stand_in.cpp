@@ -2,7 +2,7 @@
 // the stars twinkle until Escape, then ends the program as the game loop does.
 #include <cstdlib>
 
-#include "app/game_control_state.h"
+#include "state/program_state.h"
 #include "app/game_loop.h"
 #include "effects/star_field.h"
 #include "platform/console.h"

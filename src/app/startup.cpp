@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/game_control_state.h"
+#include "state/program_state.h"
 #include "app/game_loop.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "effects/star_field.h"
 #include "platform/console.h"
 #include "platform/graphics.h"

@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "app/game_control_state.h"
+#include "state/program_state.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
 

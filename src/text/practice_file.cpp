@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/settings.h"
+#include "state/settings.h"
 #include "platform/console.h"
 #include "platform/files.h"
 

@@ -4,12 +4,7 @@
 
 #include <cstdint>
 
-// The buffer holds 40 slots of 80 bytes. Each held slot is a practice line of
-// 1 to 78 characters, a carriage return (the Enter that ends the line when it
-// is typed) and a terminator.
-constexpr int practice_slot_count = 40;
-constexpr int practice_slot_bytes = 80;
-using practice_line = char[practice_slot_bytes];
+#include "state/program_state.h"
 
 // What load_practice_file returns.
 constexpr std::int16_t practice_file_loaded = 0;

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/game_control_state.h"
-#include "app/settings.h"
+#include "state/program_state.h"
+#include "state/settings.h"
 #include "app/startup.h"
 #include "effects/star_field.h"
 #include "platform/graphics.h"
@@ -35,7 +35,7 @@ void scratch_dir::write(const std::string& name, const std::string& bytes) const
 }
 
 void reset_game_state() {
-    reset_game_control_state();
+    reset_program_state();
     reset_star_field();
 }
 

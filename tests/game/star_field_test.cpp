@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/game_control_state.h"
+#include "state/program_state.h"
 #include "app/startup.h"
 #include "game_test_support.h"
 #include "platform/graphics.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/game_control_state.h"
+#include "state/program_state.h"
 #include "effects/star_field.h"
 #include "game_test_support.h"
 #include "platform/console.h"

@@ -1,5 +1,5 @@
-// The one home of game control's program-wide variables.
-#include "app/game_control_state.h"
+// The one home of the program-wide variables that every screen reads.
+#include "state/program_state.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +21,7 @@ practice_line* practice_text = nullptr;
 std::int16_t line_count = 0;
 char scratch_line[line_buffer_bytes] = "";
 
-void reset_game_control_state() {
+void reset_program_state() {
     display_kind = 0;
     graph_driver = 0;
     graph_mode = 0;

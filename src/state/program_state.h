@@ -1,15 +1,21 @@
-// The program-wide state of game control: the display chosen and its screen
-// metrics, the pace of the fall, and the practice text with the name of its
-// file. Other subsystems read these; start-up sets them.
+// The program-wide state that every screen reads: the display chosen and its
+// screen metrics, the pace of the fall, and the practice text with the name of
+// its file. Start-up sets them; the level menu, the drill pass and the chooser
+// change some of them.
 #pragma once
 
 #include <cstdint>
 
-#include "text/practice_file.h"
-
 // Texts the program builds or reads live in 80-byte buffers: 79 characters and
 // a terminator.
 constexpr int line_buffer_bytes = 80;
+
+// The practice text buffer holds 40 slots of 80 bytes. Each held slot is a
+// practice line of 1 to 78 characters, a carriage return (the Enter that ends
+// the line when it is typed) and a terminator.
+constexpr int practice_slot_count = 40;
+constexpr int practice_slot_bytes = 80;
+using practice_line = char[practice_slot_bytes];
 
 // The display chosen: 0 none, 1 CGA, 2 EGA, 3 Hercules monochrome, 4 VGA.
 extern std::int16_t display_kind;
@@ -41,4 +47,4 @@ extern char scratch_line[line_buffer_bytes];
 
 // Puts every variable above back to its value at program load and releases a
 // practice text buffer still held, so that each test starts a fresh program.
-void reset_game_control_state();
+void reset_program_state();
