@@ -1,12 +1,11 @@
 // STAND-IN for the game loop, until the real one replaces this file: it lets
 // the stars twinkle until Escape, then ends the program as the game loop does.
-#include <cstdlib>
-
 #include "state/program_state.h"
 #include "app/game_loop.h"
 #include "effects/star_field.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/runtime.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ int game_loop() {
             break;
         }
     }
-    std::free(practice_text);
+    pc::free(practice_text);
     practice_text = nullptr;
     pc::closegraph();
     return 0;

@@ -111,7 +111,7 @@ void read_command_line(int argc, char** argv) {
 }
 
 void allocate_practice_text() {
-    practice_text = static_cast<practice_line*>(std::malloc(practice_text_bytes));
+    practice_text = static_cast<practice_line*>(pc::malloc(practice_text_bytes));
     if (practice_text == nullptr) {
         pc::printf("No RAM for text buffer!\n");
         pc::exit(1);

@@ -32,6 +32,7 @@ constexpr std::uint64_t console_byte = 10;
 constexpr std::uint64_t clrscr = 500;
 constexpr std::uint64_t file_open = 1000;  // fopen, findfirst
 constexpr std::uint64_t file_call = 100;   // fgets, fclose, findnext
+constexpr std::uint64_t heap_call = 50;    // malloc, realloc, free
 }  // namespace cost_us
 
 // Thrown by exit (and fatal) and caught by run_program only.

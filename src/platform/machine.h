@@ -28,6 +28,9 @@ struct machine_config {
     std::int32_t start_ticks = 0;
     bool fail_driver_registration = false;
     bool fail_font_registration = false;
+    // Numbers of the allocations (malloc and realloc, counted from 1) that the
+    // heap refuses.
+    std::vector<int> refused_allocations;
     // Where the text screen is mirrored: the host's standard output unless
     // captured (tests read the capture).
     bool capture_stdout = false;
@@ -127,6 +130,8 @@ struct machine {
 
     int speaker_hz = 0;
     std::vector<std::pair<std::uint64_t, int>> speaker_log;
+
+    int allocation_count = 0;
 
     std::uint32_t rand_state = 1;
     std::string captured_stdout;

@@ -5,12 +5,43 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/internal.h"
 
 namespace pc {
+
+namespace {
+
+// Counts the allocation and tells whether the machine refuses it.
+bool allocation_refused(const char* call, std::size_t bytes) {
+    machine& m = the_machine();
+    const int number = ++m.allocation_count;
+    spend(detail::cost_us::heap_call);
+    const auto& refused = m.config.refused_allocations;
+    const bool refuse = std::find(refused.begin(), refused.end(), number) != refused.end();
+    detail::trace("%s %d %zu%s", call, number, bytes, refuse ? " refused" : "");
+    return refuse;
+}
+
+}  // namespace
+
+void* malloc(std::size_t bytes) {
+    if (allocation_refused("malloc", bytes)) return nullptr;
+    return std::malloc(bytes > 0 ? bytes : 1);
+}
+
+void* realloc(void* block, std::size_t bytes) {
+    if (allocation_refused("realloc", bytes)) return nullptr;
+    return std::realloc(block, bytes > 0 ? bytes : 1);
+}
+
+void free(void* block) {
+    spend(detail::cost_us::heap_call);
+    std::free(block);
+}
 
 // A linear congruential generator; the upper bits of its state are the most
 // evenly spread, so the result is taken from them.

@@ -7,6 +7,13 @@
 
 namespace pc {
 
+// The heap. Blocks come from the host's allocator; a machine configured to
+// refuse an allocation (by its number, counting from 1 at program start) gives
+// nullptr for it, as a DOS heap gives when it is full.
+void* malloc(std::size_t bytes);
+void* realloc(void* block, std::size_t bytes);
+void free(void* block);
+
 // An evenly spread value from 0 to 32767.
 int rand();
 void srand(unsigned seed);

@@ -27,7 +27,8 @@ const char usage_text[] =
     "  --trace FILE          write the trace\n"
     "  --final-shot FILE.png the screen at the end\n"
     "  --idle SECONDS        virtual time after the script before the run is stopped (default 30)\n"
-    "  --fail-register driver|font\n";
+    "  --fail-register driver|font\n"
+    "  --fail-alloc N[,N...] refuse the Nth allocation of the run (counted from 1; the trace numbers them)\n";
 
 int usage_error(const std::string& why) {
     std::fprintf(stderr, "driftkey-sim: %s\n%s", why.c_str(), usage_text);
@@ -51,6 +52,18 @@ bool parse_integer(const char* text, long long* value) {
     char* end = nullptr;
     *value = std::strtoll(text, &end, 10);
     return end != text && *end == '\0';
+}
+
+// Reads "3" or "1,4": allocation numbers from 1.
+bool parse_allocation_numbers(const std::string& text, std::vector<int>* numbers) {
+    std::stringstream list(text);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        long long number = 0;
+        if (!parse_integer(item.c_str(), &number) || number < 1 || number > INT32_MAX) return false;
+        numbers->push_back(static_cast<int>(number));
+    }
+    return !numbers->empty() && text.back() != ',';
 }
 
 }  // namespace
@@ -106,6 +119,9 @@ int main(int argc, char** argv) {
                 opts.machine.fail_font_registration = true;
             else
                 return usage_error("--fail-register takes driver or font");
+        } else if (option == "--fail-alloc") {
+            if (!parse_allocation_numbers(value, &opts.machine.refused_allocations))
+                return usage_error("--fail-alloc takes allocation numbers from 1, separated by commas");
         } else {
             return usage_error("unknown option " + option);
         }

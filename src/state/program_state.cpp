@@ -33,6 +33,7 @@ void reset_program_state() {
     pace_count = 0;
     std::memset(practice_file_name, 0, sizeof practice_file_name);
     std::strcpy(practice_file_name, "DRIFTKEY.DAT");
+    // The heap hands out host blocks; a reset runs outside any program.
     std::free(practice_text);
     practice_text = nullptr;
     line_count = 0;

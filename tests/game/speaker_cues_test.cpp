@@ -47,16 +47,15 @@ std::vector<tone_change> speaker_changes(const std::string& trace) {
 // Plays cue on a VGA screen with 300 stars and returns the speaker changes.
 std::vector<tone_change> changes_of(const std::function<void()>& cue) {
     game_test::scratch_dir dir;
-    const pc::sim::result run =
-        game_test::run_inside(game_test::machine_options(pc::adapter::vga, dir), [&] {
-            game_test::register_linked_drivers();
-            graph_driver = pc::VGA;
-            graph_mode = pc::VGAHI;
-            open_graphics();
-            star_count = 300;
-            scatter_stars(star_count);
-            cue();
-        });
+    const pc::sim::result run = game_test::run_inside(game_test::machine_options(pc::adapter::vga, dir), [&] {
+        game_test::register_linked_drivers();
+        graph_driver = pc::VGA;
+        graph_mode = pc::VGAHI;
+        open_graphics();
+        star_count = 300;
+        scatter_stars(star_count);
+        cue();
+    });
     EXPECT_EQ(run.status, 0);
     return speaker_changes(run.trace);
 }

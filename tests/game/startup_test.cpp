@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "state/program_state.h"
 #include "effects/star_field.h"
 #include "game_test_support.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
+#include "state/program_state.h"
 
 namespace {
 
@@ -169,6 +169,19 @@ TEST(Registration, FailureEndsWithStatusOneAndNothingShown) {
         EXPECT_EQ(run.text_dump.find_first_not_of(" \n"), std::string::npos) << run.text_dump;
         EXPECT_EQ(run.trace.find("mode graphics"), std::string::npos);
     }
+}
+
+TEST(Startup, RefusedTextBufferEndsWithItsMessage) {
+    scratch_dir dir;
+    write_practice_files(dir);
+    pc::sim::options options = machine_options(pc::adapter::vga, dir);
+    options.machine.refused_allocations = {1};
+    options.script = play_and_quit;
+    const auto run = run_driftkey(options, {});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.trace.find("malloc 1 3200 refused"), std::string::npos) << run.trace;
+    EXPECT_EQ(game_test::split_lines(run.stdout_text).back(), "No RAM for text buffer!");
+    EXPECT_EQ(run.trace.find("mode graphics"), std::string::npos);
 }
 
 TEST(TextScreens, HelpShowsWelcomeNoticeThenUsageOnClearedScreen) {
