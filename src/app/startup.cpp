@@ -7,14 +7,14 @@
 #include <cstring>
 #include <string>
 
-#include "state/program_state.h"
 #include "app/game_loop.h"
-#include "state/settings.h"
 #include "effects/star_field.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
 #include "platform/speaker.h"
+#include "state/program_state.h"
+#include "state/settings.h"
 #include "text/practice_file.h"
 
 namespace {
@@ -204,16 +204,6 @@ void show_usage() {
     pc::printf("They should be simple text, ASCII, files; not\n");
     pc::printf("word processor files.  See the typing practice file DRIFTKEY.DAT\n");
     pc::printf("for more details on what the file format should look like.\n");
-}
-
-void open_graphics() {
-    pc::initgraph(&graph_driver, &graph_mode, "");
-    pc::setcolor(pc::WHITE);
-    pc::setfillstyle(pc::SOLID_FILL, pc::BLACK);
-    max_x = static_cast<std::int16_t>(pc::getmaxx());
-    max_y = static_cast<std::int16_t>(pc::getmaxy());
-    text_row_y = static_cast<std::int16_t>(max_y - pc::textheight("W"));
-    max_color = static_cast<std::int16_t>(pc::getmaxcolor());
 }
 
 int driftkey_main(int argc, char** argv) {

@@ -21,8 +21,3 @@ void show_welcome_notice();
 // Prints the usage text from the cursor's position on the text screen, each
 // line with its line end. Neither clears the screen nor waits.
 void show_usage();
-
-// Opens graphics in graph_driver and graph_mode, makes white the drawing colour
-// and black the fill, and takes the screen metrics (max_x, max_y, max_color,
-// text_row_y). Does not test whether graphics opened.
-void open_graphics();

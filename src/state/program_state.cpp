@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/graphics.h"
+
 std::int16_t display_kind = 0;
 int graph_driver = 0;
 int graph_mode = 0;
@@ -20,6 +22,16 @@ char practice_file_name[line_buffer_bytes] = "DRIFTKEY.DAT";
 practice_line* practice_text = nullptr;
 std::int16_t line_count = 0;
 char scratch_line[line_buffer_bytes] = "";
+
+void open_graphics() {
+    pc::initgraph(&graph_driver, &graph_mode, "");
+    pc::setcolor(pc::WHITE);
+    pc::setfillstyle(pc::SOLID_FILL, pc::BLACK);
+    max_x = static_cast<std::int16_t>(pc::getmaxx());
+    max_y = static_cast<std::int16_t>(pc::getmaxy());
+    text_row_y = static_cast<std::int16_t>(max_y - pc::textheight("W"));
+    max_color = static_cast<std::int16_t>(pc::getmaxcolor());
+}
 
 void reset_program_state() {
     display_kind = 0;

@@ -45,6 +45,12 @@ extern std::int16_t line_count;
 // game loop's closing line.
 extern char scratch_line[line_buffer_bytes];
 
+// Opens graphics in graph_driver and graph_mode, makes white the drawing colour
+// and black the fill, and takes the screen metrics (max_x, max_y, max_color,
+// text_row_y). Does not test whether graphics opened.
+// Start-up opens graphics with it, and the chooser reopens them.
+void open_graphics();
+
 // Puts every variable above back to its value at program load and releases a
 // practice text buffer still held, so that each test starts a fresh program.
 void reset_program_state();
