@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/code_page.h"
 #include "platform/internal.h"
 
 namespace pc {
@@ -91,26 +91,6 @@ void write_text(const char* bytes, std::size_t count) {
 void console_write(const char* bytes, std::size_t count) { write_text(bytes, count); }
 
 namespace detail {
-
-char32_t cp437_to_unicode(unsigned char code) { return code == 0 ? U' ' : cp437_unicode[code]; }
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 void clear_text_screen() {
     text_screen& s = screen();

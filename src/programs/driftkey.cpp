@@ -4,7 +4,7 @@
 
 #include "app/startup.h"
 #include "platform/machine.h"
-#include "platform/realtime.h"
+#include "platform/realtime/realtime.h"
 
 int main(int argc, char** argv) {
     const pc::machine_config config = pc::realtime::host_config();

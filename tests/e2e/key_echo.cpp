@@ -12,7 +12,7 @@
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/machine.h"
-#include "platform/realtime.h"
+#include "platform/realtime/realtime.h"
 #include "platform/speaker.h"
 
 int main(int argc, char** argv) {

@@ -12,8 +12,9 @@
 
 #include <SDL_syswm.h>
 
+#include "platform/host/host_clock.h"
 #include "platform/runtime.h"
-#include "platform/sdl/host_clock.h"
+#include "platform/sdl/window.h"
 
 namespace pc::sdl {
 
@@ -374,6 +375,14 @@ void window_backend::on_mode_change() { mode_changed_ = true; }
 void window_backend::on_exit(int status) {
     (void)status;
     close();
+}
+
+}  // namespace pc::sdl
+
+namespace pc::sdl {
+
+std::unique_ptr<backend> open_window(realtime::observer* watcher, std::string* why_not) {
+    return window_backend::open(watcher, why_not);
 }
 
 }  // namespace pc::sdl

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/observer.h"
+#include "platform/host/pacing.h"
 #include "platform/machine.h"
-#include "platform/realtime.h"
 #include "platform/sdl/key_translation.h"
-#include "platform/sdl/pacing.h"
 #include "platform/sdl/speaker_output.h"
 #include "platform/sdl/text_raster.h"
 #include "platform/sdl/window_presenter.h"

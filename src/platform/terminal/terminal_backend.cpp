@@ -12,7 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/realtime.h"
+#include "platform/host/host_clock.h"
 #include "platform/runtime.h"
 
 namespace pc::terminal {

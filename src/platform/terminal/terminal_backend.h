@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/pacing.h"
 #include "platform/machine.h"
-#include "platform/sdl/pacing.h"
 #include "platform/terminal/terminal_keys.h"
 
 namespace pc::terminal {

@@ -1,17 +1,17 @@
 // The real-time virtual PC's entry (see realtime.h): the choice between the
 // window and the terminal, and the machine's start from the host clock.
-#include "platform/realtime.h"
+#include "platform/realtime/realtime.h"
 
 #include <ctime>
 
-#include "platform/sdl/window_backend.h"
+#include "platform/sdl/window.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace pc::realtime {
 
 std::unique_ptr<backend> open_backend(const options& opts) {
     std::string why;
-    if (std::unique_ptr<backend> window = sdl::window_backend::open(opts.watcher, &why)) return window;
+    if (std::unique_ptr<backend> window = sdl::open_window(opts.watcher, &why)) return window;
     if (opts.why_no_window != nullptr) *opts.why_no_window = why;
     if (opts.require_window) return nullptr;
     return std::make_unique<terminal::terminal_backend>(why);
