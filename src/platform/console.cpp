@@ -3,6 +3,8 @@
 // key reads.
 #include "platform/console.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -57,8 +59,26 @@ void screen_put(unsigned char c) {
     s.dirty = true;
 }
 
+// Writes to the host's standard output; false when that fails (its reader
+// gone, say). The SIGPIPE a reader gone raises is taken here, so that it
+// ends only the mirror; a SIGPIPE sent to the program still reaches it.
+bool write_host_stdout(const std::string& out) {
+    sigset_t pipe_signal, before;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+    const bool written =
+        std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
+    if (!written && errno == EPIPE) {
+        const timespec no_wait{};
+        sigtimedwait(&pipe_signal, nullptr, &no_wait);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return written;
+}
+
 // Bytes onto the host's standard output, as they were written; the upper
-// half of code page 437 as UTF-8.
+// half of code page 437 as UTF-8. Once a write fails, the mirror stops.
 void mirror_write(const char* bytes, std::size_t count) {
     if (count == 0) return;
     machine& m = the_machine();
@@ -73,9 +93,8 @@ void mirror_write(const char* bytes, std::size_t count) {
     }
     if (m.config.capture_stdout) {
         m.captured_stdout += out;
-    } else {
-        std::fwrite(out.data(), 1, out.size(), stdout);
-        std::fflush(stdout);
+    } else if (!m.stdout_closed && !write_host_stdout(out)) {
+        m.stdout_closed = true;
     }
     m.stdout_line_open = bytes[count - 1] != '\n';
 }

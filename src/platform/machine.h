@@ -137,6 +137,8 @@ struct machine {
     std::uint32_t rand_state = 1;
     std::string captured_stdout;
     bool stdout_line_open = false;
+    // A write to the host's standard output failed: the mirror has stopped.
+    bool stdout_closed = false;
 };
 
 machine& the_machine();

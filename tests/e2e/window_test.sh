@@ -53,11 +53,12 @@ unset WAYLAND_DISPLAY
 
 title='DRIFT-KEY 2'
 
-# Starts a program in the background in $work/run, with no standard input.
-start() {  # start COMMAND...
+# Starts a program in the background in $work/run, with no standard input;
+# standard output to $work/stdout unless OUT names another file.
+start() {  # [OUT=FILE] start COMMAND...
   mkdir -p "$work/run"
   : >"$work/stdout"
-  (cd "$work/run" && exec "$@" </dev/null >"$work/stdout" 2>"$work/stderr") &
+  (cd "$work/run" && exec "$@" </dev/null >"${OUT:-$work/stdout}" 2>"$work/stderr") &
   app_pid=$!
 }
 # Waits for a window whose title is TITLE (the game's own by default);
@@ -163,16 +164,41 @@ if [ -n "$window" ] && wait_for_output 'offered 0'; then
   check "SIGTERM ends the program with status 0 (got $status)" test "$status" = 0
 fi
 
-# --- SIGINT, as Ctrl+C in the terminal that started it sends. ---------------
-# A background job starts with SIGINT ignored; give it the default back.
-start env --default-signal=INT "$key_echo" 0
+# --- Signals that end a process: the program ends cleanly with status 0. ---
+# Each as a shell would leave it (a background job starts with SIGINT
+# ignored): SIGINT as Ctrl+C in the terminal that started it sends, SIGHUP
+# as that terminal closing, SIGPIPE as kill sends it.
+for signal in INT HUP PIPE; do
+  start env --default-signal=$signal "$key_echo" 0
+  window=$(find_window)
+  if [ -n "$window" ] && wait_for_output reading; then
+    kill -$signal "$app_pid"
+    wait_end
+    check "SIG$signal ends the program with status 0 (got $status)" test "$status" = 0
+  else
+    check "the key-echo program opens its window for SIG$signal" false
+  fi
+done
+
+# --- Standard output whose reader has gone: the game goes on. --------------
+# head reads the first line and leaves; what the program prints after that
+# only stops the mirror on standard output.
+rm -f "$work/pipe" && mkfifo "$work/pipe"
+head -n 1 <"$work/pipe" >"$work/head" &
+head_pid=$!
+OUT=$work/pipe start env --default-signal=PIPE "$key_echo" 0
 window=$(find_window)
-if [ -n "$window" ] && wait_for_output reading; then
-  kill -INT "$app_pid"
+if [ -n "$window" ]; then
+  wait "$head_pid"
+  focus
+  xdotool type --delay 20 abc
+  check "with its output's reader gone, the program still echoes keys on the screen" \
+    looks piped '[ "$(row_lit piped 4)" -gt 300 ]'
+  "$probe" close "$window"
   wait_end
-  check "SIGINT ends the program with status 0 (got $status)" test "$status" = 0
+  check "... and closing the window ends it with status 0 (got $status)" test "$status" = 0
 else
-  check "the key-echo program opens its window again" false
+  check "the key-echo program opens its window with its output to head" false
 fi
 
 # --- A list of video drivers that names the stand-in asks for it. ----------

@@ -48,6 +48,7 @@ private:
     std::uint64_t wait_timeout_us() const;
     std::uint64_t event_wall_us(std::uint32_t timestamp_ms) const;
     void close();
+    void end_on_signal();
 
     std::unique_ptr<window_presenter> presenter_;
     std::unique_ptr<speaker_output> speaker_;
