@@ -54,11 +54,14 @@ unset WAYLAND_DISPLAY
 title='DRIFT-KEY 2'
 
 # Starts a program in the background in $work/run, with no standard input;
-# standard output to $work/stdout unless OUT names another file.
-start() {  # [OUT=FILE] start COMMAND...
+# standard output to $work/stdout unless OUT says otherwise ("closed": none).
+start() {  # [OUT=...] start COMMAND...
   mkdir -p "$work/run"
   : >"$work/stdout"
-  (cd "$work/run" && exec "$@" </dev/null >"${OUT:-$work/stdout}" 2>"$work/stderr") &
+  case ${OUT:-$work/stdout} in
+    closed) (cd "$work/run" && exec "$@" </dev/null >&- 2>"$work/stderr") & ;;
+    *) (cd "$work/run" && exec "$@" </dev/null >"${OUT:-$work/stdout}" 2>"$work/stderr") & ;;
+  esac
   app_pid=$!
 }
 # Waits for a window whose title is TITLE (the game's own by default);
@@ -200,6 +203,29 @@ if [ -n "$window" ]; then
 else
   check "the key-echo program opens its window with its output to head" false
 fi
+
+# --- Standard output or error closed: the X connection must not take it. ---
+for closed in 1 2; do
+  with_practice_file
+  if [ "$closed" = 1 ]; then
+    OUT=closed start "$driftkey"
+  else
+    (cd "$work/run" && exec "$driftkey" </dev/null >"$work/stdout" 2>&-) &
+    app_pid=$!
+  fi
+  window=$(find_window)
+  if [ -n "$window" ]; then
+    check "with descriptor $closed closed, the welcome notice shows" looks closed '[ "$(row_lit closed 0)" -gt 2000 ]'
+    focus
+    xdotool key Return
+    check "... and Enter moves on to graphics" looks closed_graphics '[ "$(differ closed closed_graphics)" -gt 2000 ]'
+    "$probe" close "$window"
+    wait_end
+    check "... and closing the window ends driftkey with status 0 (got $status)" test "$status" = 0
+  else
+    check "driftkey opens its window with descriptor $closed closed" false
+  fi
+done
 
 # --- A list of video drivers that names the stand-in asks for it. ----------
 # No X server answers on that display: SDL moves on to its offscreen driver.
