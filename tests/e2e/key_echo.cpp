@@ -2,14 +2,15 @@
 // every key it reads, the BIOS key word and the shift flags read right after
 // it ("1E41 02"), on the text screen and so on standard output.
 //
-//   driftkey-key-echo HOLD [terminal]
+//   driftkey-key-echo HOLD [terminal] [herc]
 //
 // HOLD: milliseconds to wait before reading, so that keys can pile up in the
 // buffer; or "go": wait until a file GO appears in the current directory,
 // printing "offered N" each time the count of keys offered to the buffer
 // (kept or dropped) changes, so that a test knows when all it typed came.
 // It wants a window, unless "terminal" is given: then, with no display, it
-// runs in the terminal.
+// runs in the terminal. "herc" first opens the Hercules graphics mode and
+// goes back to text, as a game on that card does.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/realtime/realtime.h"
 #include "platform/speaker.h"
@@ -53,6 +55,13 @@ void hold_until_go(const key_counter& keys) {
     }
 }
 
+void show_hercules_then_text() {
+    pc::registerbgidriver(pc::Herc_driver);
+    int driver = pc::HERCMONO, mode = pc::HERCMONOHI;
+    pc::initgraph(&driver, &mode, "");
+    pc::restorecrtmode();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +78,9 @@ int main(int argc, char** argv) {
         return 3;
     }
     pc::reset_machine(pc::realtime::host_config(), host.get());
+    const bool herc = has_word(argc, argv, "herc");
     return pc::run_program([&] {
+        if (herc) show_hercules_then_text();
         pc::printf("ready\n");
         if (hold == "go") {
             hold_until_go(keys);

@@ -89,8 +89,8 @@ has_output() { grep -q "$1" "$work/stdout" 2>/dev/null; }
 wait_for_output() { poll has_output "$1"; }  # wait_for_output TEXT
 
 # Pictures: "looks NAME CONDITION" takes a shot of $window as NAME until the
-# shell CONDITION holds of it; lit and colours measure a region of a shot
-# ("lit NAME X Y W H"), differ counts the pixels that two shots differ in.
+# shell CONDITION holds of it; lit, colours and green measure a region of a
+# shot ("lit NAME X Y W H"), differ counts the pixels that two shots differ in.
 looks() {  # looks NAME CONDITION
   poll shot_meets "$@"
 }
@@ -100,6 +100,7 @@ shot_meets() {
 measure() { name=$1; shift; "$probe" measure "$work/$name.ppm" "$@"; }
 lit() { measure "$@" | sed 's/^lit=\([0-9]*\).*/\1/'; }
 colours() { measure "$@" | sed 's/.* colours=\([0-9]*\).*/\1/'; }
+green() { measure "$@" | sed 's/.* green=\([0-9]*\).*/\1/'; }
 differ() { "$probe" diff "$work/$1.ppm" "$work/$2.ppm"; }
 
 # The picture is 1280x960: the text screen's 25 rows are 38.4 pixels high.
@@ -226,6 +227,18 @@ for closed in 1 2; do
     check "driftkey opens its window with descriptor $closed closed" false
   fi
 done
+
+# --- The Hercules card's monitor: its text screens are green too. ---------
+start "$key_echo" 0 herc
+window=$(find_window)
+if [ -n "$window" ] && wait_for_output reading; then
+  check "after Hercules graphics, the text screen is green" \
+    looks herc '[ "$(row_lit herc 0)" -gt 300 ] && [ "$(green herc 0 0 1280 77)" = "$(lit herc 0 0 1280 77)" ]'
+  kill -TERM "$app_pid"
+  wait_end
+else
+  check "the key-echo program opens its window in Hercules mode" false
+fi
 
 # --- A list of video drivers that names the stand-in asks for it. ----------
 # No X server answers on that display: SDL moves on to its offscreen driver.

@@ -284,6 +284,14 @@ void window_backend::wait_host(std::uint64_t until_wall_us) {
 // ---------------------------------------------------------------------------
 // The picture.
 
+bool window_backend::monochrome_monitor() const {
+    // The monitor is the one of the display the program chose: that of the
+    // graphics mode opened last (720 wide is the Hercules card's only mode),
+    // and before any, that of the adapter detected.
+    const machine& m = the_machine();
+    return graphics_opened_ ? m.fb.width == 720 : m.config.detected == adapter::herc;
+}
+
 void window_backend::present_if_due() {
     if (presenter_ == nullptr) return;  // closed
     const std::uint64_t wall_us = realtime::wall_now_us();
@@ -312,7 +320,7 @@ void window_backend::present_if_due() {
         pic.width = text_raster::width;
         pic.height = text_raster::height;
         pic.pixels = text_.pixels();
-        const bool mono = m.config.detected == adapter::herc;
+        const bool mono = monochrome_monitor();
         for (int i = 0; i < 16; ++i) {
             pic.palette_rgb[i] = !mono ? pc_palette[i] : i == 0 ? 0 : i < 8 ? mono_normal : mono_bright;
         }
@@ -323,7 +331,7 @@ void window_backend::present_if_due() {
         pic.width = fb.width;
         pic.height = fb.height;
         pic.pixels = fb.pixels;
-        const bool mono = fb.width == 720;  // the Hercules card's only mode
+        const bool mono = monochrome_monitor();
         for (int i = 0; i < 16; ++i) {
             const std::uint32_t c = screen_palette(i);
             pic.palette_rgb[i] = mono && c != 0 ? mono_bright : c;
@@ -413,7 +421,10 @@ void window_backend::on_speaker(std::uint64_t at_us, int freq_hz) {
     if (speaker_ != nullptr) speaker_->change(at_us, freq_hz);
 }
 
-void window_backend::on_mode_change() { mode_changed_ = true; }
+void window_backend::on_mode_change() {
+    mode_changed_ = true;
+    if (the_machine().mode == screen_mode::graphics) graphics_opened_ = true;
+}
 
 void window_backend::on_exit(int status) {
     (void)status;
