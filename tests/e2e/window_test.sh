@@ -52,6 +52,7 @@ export DISPLAY
 unset WAYLAND_DISPLAY
 
 title='DRIFT-KEY 2'
+kept_title='DRIFT-KEY 2 - ended: press a key to close'
 
 # Starts a program in the background in $work/run, with no standard input;
 # standard output to $work/stdout unless OUT says otherwise ("closed": none).
@@ -238,6 +239,74 @@ if [ -n "$window" ] && wait_for_output reading; then
   wait_end
 else
   check "the key-echo program opens its window in Hercules mode" false
+fi
+
+# --- A program that ends on its text screen leaves it there. --------------
+# driftkey help: the welcome notice, then the usage text, then the end.
+with_practice_file
+start "$driftkey" help
+window=$(find_window)
+if [ -n "$window" ] && looks help_welcome '[ "$(row_lit help_welcome 0)" -gt 2000 ]'; then
+  focus
+  xdotool key Return
+  window=$(find_window "$kept_title")
+  check "at its end, driftkey help keeps the window, the title saying so" test -n "$window"
+  [ -n "$window" ] && check "... showing the usage text" looks help '[ "$(differ help_welcome help)" -gt 2000 ] && [ "$(row_lit help 0)" -gt 2000 ]'
+  check "... and is still running" kill -0 "$app_pid"
+  xdotool key space
+  wait_end
+  check "... until a key, which ends it with status 0 (got $status)" test "$status" = 0
+else
+  check "driftkey help opens its window" false
+fi
+
+# No practice file: the loader's notice, Enter, the usage text; the window
+# stays until it is closed.
+without_practice_file
+start "$driftkey"
+window=$(find_window)
+if [ -n "$window" ] && looks missing_welcome '[ "$(row_lit missing_welcome 0)" -gt 2000 ]'; then
+  focus
+  xdotool key Return
+  wait_for_output 'Press ENTER to continue'
+  xdotool key Return
+  window=$(find_window "$kept_title")
+  check "with no practice file, the usage text stays after Enter" test -n "$window"
+  [ -n "$window" ] && "$probe" close "$window"
+  wait_end
+  check "... until the window is closed: status 0 (got $status)" test "$status" = 0
+else
+  check "driftkey opens its window with no practice file" false
+fi
+
+# The exit status is the program's own, whatever ends the kept screen.
+start "$key_echo" 0
+window=$(find_window)
+if [ -n "$window" ] && wait_for_output reading; then
+  focus
+  xdotool key F10
+  window=$(find_window "$kept_title")
+  check "a program ending with status 7 keeps its text screen" test -n "$window"
+  xdotool key Return
+  wait_end
+  check "... and ends with status 7 after a key (got $status)" test "$status" = 7
+else
+  check "the key-echo program opens its window for F10" false
+fi
+
+# A normal quit from the game clears the screen: the window closes at once.
+with_practice_file
+start "$driftkey"
+window=$(find_window)
+if [ -n "$window" ] && looks quit_welcome '[ "$(row_lit quit_welcome 0)" -gt 2000 ]'; then
+  focus
+  xdotool key Return
+  looks quit_graphics '[ "$(differ quit_welcome quit_graphics)" -gt 2000 ]'
+  xdotool key Escape
+  wait_end
+  check "Escape from the game closes the window at once, status 0 (got $status)" test "$status" = 0
+else
+  check "driftkey opens its window for a quit" false
 fi
 
 # --- A list of video drivers that names the stand-in asks for it. ----------

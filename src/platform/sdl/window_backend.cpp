@@ -22,6 +22,9 @@ namespace pc::sdl {
 namespace {
 
 constexpr const char* window_title = "DRIFT-KEY 2";
+// While the window stays open on the program's last text screen.
+constexpr const char* kept_title = "DRIFT-KEY 2 - ended: press a key to close";
+constexpr int kept_wake_ms = 250;
 // Behind the wall clock by more than this (a stalled host), the machine is
 // let off rather than raced to catch up.
 constexpr std::uint64_t max_lag_us = 100'000;
@@ -79,6 +82,8 @@ void give_back_stop_signals() {
         stop_handler_taken[i] = false;
     }
 }
+
+bool is_modifier(SDL_Scancode key) { return key >= SDL_SCANCODE_LCTRL && key <= SDL_SCANCODE_RGUI; }
 
 bool is_empty(const char* text) { return text == nullptr || *text == '\0'; }
 
@@ -187,8 +192,13 @@ std::uint64_t window_backend::event_wall_us(std::uint32_t timestamp_ms) const {
 // ---------------------------------------------------------------------------
 // Host events.
 
+void window_backend::end_by_host() {
+    ended_by_host_ = true;
+    pc::exit(0);
+}
+
 void window_backend::end_on_signal() {
-    if (stop_signal != 0) pc::exit(0);
+    if (stop_signal != 0) end_by_host();
 }
 
 bool window_backend::apply(const key_actions& actions, std::uint32_t timestamp_ms) {
@@ -208,9 +218,9 @@ bool window_backend::apply(const key_actions& actions, std::uint32_t timestamp_m
 bool window_backend::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:  // the window's close button, SIGINT or SIGTERM
-            pc::exit(0);
+            end_by_host();
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) pc::exit(0);
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) end_by_host();
             presenter_->on_window_event(event.window);
             return false;
         case SDL_KEYDOWN:
@@ -292,6 +302,28 @@ bool window_backend::monochrome_monitor() const {
     return graphics_opened_ ? m.fb.width == 720 : m.config.detected == adapter::herc;
 }
 
+bool window_backend::present_text_screen(bool whole) {
+    machine& m = the_machine();
+    const std::uint64_t phase = m.now_us / text_raster::cursor_half_period_us;
+    if (!whole && !m.text.dirty && phase == drawn_cursor_phase_) return false;
+    changed_.clear();
+    if (whole) text_.invalidate();
+    text_.update(m.text, m.now_us, changed_);
+    m.text.dirty = false;
+    drawn_cursor_phase_ = phase;
+    if (!whole && changed_.empty()) return false;
+    window_presenter::picture pic;
+    pic.width = text_raster::width;
+    pic.height = text_raster::height;
+    pic.pixels = text_.pixels();
+    const bool mono = monochrome_monitor();
+    for (int i = 0; i < 16; ++i) {
+        pic.palette_rgb[i] = !mono ? pc_palette[i] : i == 0 ? 0 : i < 8 ? mono_normal : mono_bright;
+    }
+    presenter_->present(pic, changed_, whole);
+    return true;
+}
+
 void window_backend::present_if_due() {
     if (presenter_ == nullptr) return;  // closed
     const std::uint64_t wall_us = realtime::wall_now_us();
@@ -309,22 +341,7 @@ void window_backend::present_if_due() {
     window_presenter::picture pic;
 
     if (m.mode == screen_mode::text) {
-        const std::uint64_t phase = m.now_us / text_raster::cursor_half_period_us;
-        if (!whole && !m.text.dirty && phase == drawn_cursor_phase_) return;
-        changed_.clear();
-        if (whole) text_.invalidate();
-        text_.update(m.text, m.now_us, changed_);
-        m.text.dirty = false;
-        drawn_cursor_phase_ = phase;
-        if (!whole && changed_.empty()) return;
-        pic.width = text_raster::width;
-        pic.height = text_raster::height;
-        pic.pixels = text_.pixels();
-        const bool mono = monochrome_monitor();
-        for (int i = 0; i < 16; ++i) {
-            pic.palette_rgb[i] = !mono ? pc_palette[i] : i == 0 ? 0 : i < 8 ? mono_normal : mono_bright;
-        }
-        presenter_->present(pic, changed_, whole);
+        if (!present_text_screen(whole)) return;
     } else {
         framebuffer& fb = m.fb;
         if (!whole && !fb.all_dirty && fb.dirty.empty()) return;
@@ -426,8 +443,47 @@ void window_backend::on_mode_change() {
     if (the_machine().mode == screen_mode::graphics) graphics_opened_ = true;
 }
 
+bool window_backend::text_left_on_screen() const {
+    const machine& m = the_machine();
+    if (m.mode != screen_mode::text) return false;
+    for (const auto& row : m.text.chars) {
+        for (const std::uint8_t c : row) {
+            if (c != ' ' && c != 0) return true;
+        }
+    }
+    return false;
+}
+
+void window_backend::keep_final_text_screen() {
+    SDL_SetWindowTitle(presenter_->window(), kept_title);
+    // Keys struck before the screen was final are not the answer to it.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    present_text_screen(true);
+    while (stop_signal == 0) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, kept_wake_ms) == 0) continue;
+        if (event.type == SDL_QUIT) return;
+        // A key of its own: Shift or Ctrl alone, or a key held since before, is not the answer.
+        if (event.type == SDL_KEYDOWN && event.key.repeat == 0 && !is_modifier(event.key.keysym.scancode)) {
+            return;
+        }
+        if (event.type == SDL_WINDOWEVENT) {
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) return;
+            presenter_->on_window_event(event.window);
+            if (presenter_->needs_whole()) present_text_screen(true);
+        }
+    }
+}
+
 void window_backend::on_exit(int status) {
     (void)status;
+    // A program that ends with its text still on the screen (a usage text, a
+    // message) leaves it there to be read, as at the DOS prompt; one that
+    // the player or the host ended, or that cleared the screen, closes at once.
+    if (presenter_ != nullptr && !ended_by_host_ && stop_signal == 0 && text_left_on_screen()) {
+        keep_final_text_screen();
+    }
     close();
 }
 

@@ -48,8 +48,12 @@ private:
     std::uint64_t wait_timeout_us() const;
     std::uint64_t event_wall_us(std::uint32_t timestamp_ms) const;
     void close();
+    [[noreturn]] void end_by_host();
     void end_on_signal();
+    bool present_text_screen(bool whole);
     bool monochrome_monitor() const;
+    bool text_left_on_screen() const;
+    void keep_final_text_screen();
 
     std::unique_ptr<window_presenter> presenter_;
     std::unique_ptr<speaker_output> speaker_;
@@ -82,6 +86,8 @@ private:
     // Graphics have been opened: from then on the monitor is that of the
     // graphics mode, not that of the adapter detected.
     bool graphics_opened_ = false;
+    // The player closed the window, or a signal ended the program.
+    bool ended_by_host_ = false;
     std::uint64_t drawn_cursor_phase_ = ~0ull;
 
     realtime::clock_pacer pacer_;
