@@ -261,6 +261,7 @@ void window_backend::pump() {
     while (!keys_held_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_LASTEVENT) == 1) {
         if (handle(event)) {
             keys_held_ = true;
+            last_change_us_ = the_machine().now_us;
             last_change_wall_us_ = realtime::wall_now_us();
         }
     }
@@ -367,7 +368,10 @@ void window_backend::present_if_due() {
 // The clock.
 
 void window_backend::keep_in_step(std::uint64_t now_us) {
-    keys_held_ = false;  // a new millisecond of machine time
+    // The hold is counted from the change, not from the last deadline: a key
+    // that ends a key wait may come just before a deadline, and the shift
+    // flags the program reads right after it must still be the key's own.
+    if (now_us >= last_change_us_ + pump_period_us) keys_held_ = false;
     std::uint64_t wall_us = realtime::wall_now_us();
     const std::uint64_t due_us = pacer_.sleep_until_wall_us(now_us, wall_us, max_lag_us);
     // Sleep until the host has caught up, taking in host events as they come

@@ -65,11 +65,12 @@ private:
     void* x_display_ = nullptr;
     int x_fd_ = -1;
     std::uint64_t last_full_pump_wall_us_ = 0;
-    // A keyboard change was applied in this millisecond of machine time;
-    // further keyboard events wait for the next one. Through a long sleep
-    // the machine's time passes with the host's, so there the hold lasts a
-    // millisecond of host time from the change.
+    // A keyboard change was applied less than a millisecond of machine time
+    // ago (at last_change_us_); further keyboard events wait until then.
+    // Through a long sleep the machine's time passes with the host's, so
+    // there the hold lasts a millisecond of host time from the change.
     bool keys_held_ = false;
+    std::uint64_t last_change_us_ = 0;
     std::uint64_t last_change_wall_us_ = 0;
     // Passes: each time the program hands control to the backend (a
     // deadline, a turn of a key wait). A key taken in during a pass is seen
