@@ -412,7 +412,8 @@ std::uint64_t window_backend::wait_timeout_us() const {
                          (m.mode == screen_mode::text ? m.text.dirty : m.fb.all_dirty || !m.fb.dirty.empty());
     if (unshown) until_us = std::min(until_us, frames_.next_due_us());
     if (m.mode == screen_mode::text) {
-        until_us = std::min(until_us, realtime::wall_due_us(pacer_.anchor(), text_.next_blink_us(m.now_us)));
+        until_us =
+            std::min(until_us, realtime::wall_due_us(pacer_.anchor(), text_.next_cursor_blink_us(m.now_us)));
     }
     return until_us > wall_us ? until_us - wall_us : 0;
 }
