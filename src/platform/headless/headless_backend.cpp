@@ -49,10 +49,10 @@ void headless_backend::apply(const script_event& event) {
         case script_event::kind::key: push_key(event.word); break;
         case script_event::kind::shift: set_shift_flags(event.flags); break;
         case script_event::kind::shot:
-            if (!write_screenshot(event.path, &error) && capture_error_.empty()) capture_error_ = error;
+            if (!write_screenshot(event.path, &error)) capture_errors_.push_back(error);
             break;
         case script_event::kind::dump:
-            if (!write_text_dump(event.path, &error) && capture_error_.empty()) capture_error_ = error;
+            if (!write_text_dump(event.path, &error)) capture_errors_.push_back(error);
             break;
     }
 }
