@@ -122,7 +122,8 @@ TEST(Console, AFatalMessageStandsOnALineOfItsOwn) {
         return 0;
     });
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.stdout_text, "Press ENTER to continue...\nBGI Error: Graphics not initialized (use 'initgraph')\n");
+    EXPECT_EQ(r.stdout_text,
+              "Press ENTER to continue...\nBGI Error: Graphics not initialized (use 'initgraph')\n");
 }
 
 }  // namespace

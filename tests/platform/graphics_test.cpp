@@ -153,13 +153,15 @@ TEST(Graphics, PixelsAreClippedAndTwoColourScreensDrawTheForeground) {
     EXPECT_EQ(count_pixels(1), 1);
 }
 
-TEST(Graphics, LineDrawsBothEndsAndXorTwiceRestores) {
+TEST(Graphics, LineDrawsBothEndsAndReplacesWhatLiesUnderIt) {
     run([] {
         open_vga();
         setcolor(15);
         line(10, 10, 20, 15);
-        setwritemode(XOR_PUT);
-        line(0, 100, 50, 100);
+        setfillstyle(SOLID_FILL, 9);
+        bar(0, 99, 50, 101);
+        setwritemode(COPY_PUT);
+        setcolor(14);
         line(0, 100, 50, 100);
         return 0;
     });
@@ -167,7 +169,8 @@ TEST(Graphics, LineDrawsBothEndsAndXorTwiceRestores) {
     EXPECT_EQ(fb.at(10, 10), 15);
     EXPECT_EQ(fb.at(20, 15), 15);
     EXPECT_EQ(count_pixels(15), 11);
-    EXPECT_EQ(fb.at(25, 100), 0);
+    EXPECT_EQ(count_pixels(14), 51);  // not 9 combined with 14
+    EXPECT_EQ(fb.at(25, 99), 9);
 }
 
 TEST(Graphics, BarFillsInclusiveAndBar3dOutlinesInTheCurrentColour) {
