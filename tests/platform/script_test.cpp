@@ -254,6 +254,15 @@ TEST(Simulator, AnOutputThatCannotBeWrittenFailsTheRunWithItsOwnStatus) {
                   output_failure_status);
         EXPECT_NE(errors.find(std::string("driftkey-sim: ") + c.message), std::string::npos) << errors;
     }
+    // A picture the script asks for after the program has ended is missing too.
+    std::ofstream(folder.dir() / "play.txt") << "key Enter\nwait 10s\nshot late.png\n";
+    std::string late_errors;
+    EXPECT_EQ(folder.run("--script play.txt -- help", &late_errors), output_failure_status);
+    EXPECT_NE(late_errors.find("driftkey-sim: late.png was not written: the program ended at "),
+              std::string::npos)
+        << late_errors;
+    EXPECT_FALSE(fs::exists(folder.dir() / "late.png"));
+
     // Every output that fails says so, not only the first.
     std::ofstream(folder.dir() / "play.txt") << "dump none/a.txt\nshot none/b.png\nkey Enter\n";
     std::string errors;

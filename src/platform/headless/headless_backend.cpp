@@ -57,6 +57,20 @@ void headless_backend::apply(const script_event& event) {
     }
 }
 
+std::vector<std::string> headless_backend::capture_errors() const {
+    std::vector<std::string> errors = capture_errors_;
+    const double end_s = static_cast<double>(the_machine().now_us) / 1e6;
+    for (std::size_t i = next_; i < script_.events.size(); ++i) {
+        const script_event& event = script_.events[i];
+        if (event.what != script_event::kind::shot && event.what != script_event::kind::dump) continue;
+        char when[96];
+        std::snprintf(when, sizeof when, " was not written: the program ended at %g s, before %g s", end_s,
+                      static_cast<double>(event.at_us) / 1e6);
+        errors.push_back(event.path + when);
+    }
+    return errors;
+}
+
 void headless_backend::stop_idle() {
     std::fprintf(
         stderr, "driftkey-sim: the script ran out and the program was still running %g s later; stopped it\n",

@@ -21,8 +21,9 @@ public:
     bool wait_for_key() override;
     bool wait_for_line_key() override;
 
-    // A message for each picture or dump of the script that could not be written.
-    const std::vector<std::string>& capture_errors() const { return capture_errors_; }
+    // A message for each picture or dump of the script that could not be
+    // written, and for each one still ahead when the program ended.
+    std::vector<std::string> capture_errors() const;
 
 private:
     void apply(const script_event& event);
