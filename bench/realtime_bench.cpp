@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "state/program_state.h"
 #include "effects/star_field.h"
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/realtime.h"
+#include "state/program_state.h"
 
 namespace {
 

@@ -7,11 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "state/program_state.h"
-#include "state/settings.h"
 #include "app/startup.h"
 #include "effects/star_field.h"
 #include "platform/graphics.h"
+#include "state/program_state.h"
 
 namespace game_test {
 
@@ -68,39 +67,26 @@ pc::sim::result run_inside(const pc::sim::options& options, const std::function<
     });
 }
 
-namespace {
-
-std::string repeated(const std::string& piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) {
-        out += piece;
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string welcome_notice_text() {
-    std::string box = "┌" + repeated("─", 24) + "┐\n";
-    for (const char* line : welcome_box_lines) {
-        std::string text = line;
-        text.resize(23, ' ');
-        box += "│ " + text + "│\n";
-    }
-    box += "└" + repeated("─", 24) + "┘\n";
-    return std::string(program_banner) +
-           "\n"
+    // Written out in full: a wrong banner, copyright or box line in the
+    // program's settings must fail here, not be copied into the expectation.
+    return "DRIFT-KEY 2  Version 2  by Ozo*Fen\n"
            "\n"
            "Enter DRIFTKEY HELP if you need information\n"
            "about various graphics modes, and custom\n"
            "typing practice sessions.\n"
            "\n"
-           "\n" +
-           copyright_line +
+           "\n"
+           "Copyright (C) 1988 Ozo*Fen and Drift-Key Software\n"
            "\n"
            "\n"
-           "\n" +
-           box + "Thank You, Press [ENTER] to continue...";
+           "┌────────────────────────┐\n"
+           "│ Author: Ozo*Fen        │\n"
+           "│ Drift-Key Software     │\n"
+           "│ 12 Imaginary Lane      │\n"
+           "│ Nowhere, ZZ 00000      │\n"
+           "└────────────────────────┘\n"
+           "Thank You, Press [ENTER] to continue...";
 }
 
 std::string usage_text() {

@@ -106,8 +106,8 @@ TEST(PracticeFileLoader, HoldsPracticeLinesInSlots) {
         SCOPED_TRACE(c.title);
         dir.write("case.dat", c.file);
         const loaded_text loaded = load_from(dir, "CASE.DAT");
-        ASSERT_EQ(loaded.result, 0);
-        ASSERT_EQ(loaded.line_count, static_cast<std::int16_t>(c.lines.size()));
+        EXPECT_EQ(loaded.result, 0);
+        EXPECT_EQ(loaded.line_count, static_cast<std::int16_t>(c.lines.size()));
         for (std::size_t i = 0; i < c.lines.size(); ++i) {
             EXPECT_EQ(std::string(loaded.slots[i]), c.lines[i] + "\r") << "slot " << i;
         }
@@ -150,7 +150,8 @@ TEST(PracticeFileLoader, BundledFileIsAGoodExample) {
     for (int i = 0; i < loaded.line_count; ++i) {
         const std::string line = loaded.slots[i];
         SCOPED_TRACE(line);
-        ASSERT_GE(line.size(), 2u);
+        EXPECT_GE(line.size(), 2u);
+        if (line.size() < 2) continue;
         EXPECT_EQ(line.back(), '\r');
         for (std::size_t k = 0; k + 1 < line.size(); ++k) {
             EXPECT_TRUE(line[k] >= 0x20 && line[k] <= 0x7E) << "character " << k;

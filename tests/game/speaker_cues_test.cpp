@@ -79,7 +79,8 @@ TEST(SpeakerCues, WarblesAlternateTenMillisecondTonesThenFallSilent) {
     for (const warble_case& c : cases) {
         SCOPED_TRACE(c.cue_name);
         const std::vector<tone_change> changes = changes_of(c.cue);
-        ASSERT_EQ(changes.size(), static_cast<std::size_t>(2 * c.times + 1));
+        EXPECT_EQ(changes.size(), static_cast<std::size_t>(2 * c.times + 1));
+        if (changes.size() != static_cast<std::size_t>(2 * c.times + 1)) continue;
         for (int i = 0; i < 2 * c.times; ++i) {
             EXPECT_EQ(changes[i].freq_hz, i % 2 == 0 ? c.high_hz : c.low_hz) << "tone " << i;
             // No twinkle between the tones: each lasts exactly its 10 ms.

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "state/program_state.h"
 #include "app/startup.h"
 #include "game_test_support.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
+#include "state/program_state.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ int lit_pixels() {
 TEST(StarField, FourHundredDistinctStarsInTheBandOfEveryScreen) {
     for (const screen_case& screen : screens) {
         SCOPED_TRACE(screen.title);
-        ASSERT_EQ(run_on_screen(screen, star_capacity).status, 0);
+        EXPECT_EQ(run_on_screen(screen, star_capacity).status, 0);
         const int band_top = 32;
         const int band_bottom = max_y - 21;
         std::set<std::pair<int, int>> positions;

@@ -296,7 +296,7 @@ TEST(Startup, TwoStartsAtDifferentTimesScatterDifferentStars) {
         pc::sim::options options = machine_options(pc::adapter::vga, dir);
         options.machine.start_time_s += start * 61;
         options.script = play_and_quit;
-        ASSERT_EQ(run_driftkey(options, {}).status, 0);
+        EXPECT_EQ(run_driftkey(options, {}).status, 0) << "start " << start;
         fields[start].assign(star_x, star_x + star_count);
         fields[start].insert(fields[start].end(), star_y, star_y + star_count);
     }

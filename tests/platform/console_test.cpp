@@ -50,6 +50,24 @@ TEST(Console, LongLinesWrapOnTheScreenAndTheScreenScrolls) {
     EXPECT_NE(r.stdout_text.find(std::string(85, 'x')), std::string::npos);  // the mirror does not wrap
 }
 
+TEST(Console, ATabMovesToTheNextStopOfEightColumns) {
+    const auto r = run([] {
+        printf("a\tb\n");
+        printf("1234567\tc\n");
+        printf("12345678\td\n");  // at a stop already: on to the next
+        printf("\t\te\n");
+        printf("%s\tf\n", std::string(76, '-').c_str());  // the last stop wraps the line
+        return 0;
+    });
+    EXPECT_EQ(r.text_dump,
+              "a       b\n"
+              "1234567 c\n"
+              "12345678        d\n"
+              "                e\n" +
+                  std::string(76, '-') + "\nf\n");
+    EXPECT_NE(r.stdout_text.find("a\tb\n"), std::string::npos);  // the mirror keeps the tab
+}
+
 TEST(Console, GetsEditsWithBackspaceAndNeverOverrunsItsBuffer) {
     char small[6];
     std::memset(small, '#', sizeof small);
@@ -122,7 +140,8 @@ TEST(Console, AFatalMessageStandsOnALineOfItsOwn) {
         return 0;
     });
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.stdout_text, "Press ENTER to continue...\nBGI Error: Graphics not initialized (use 'initgraph')\n");
+    EXPECT_EQ(r.stdout_text,
+              "Press ENTER to continue...\nBGI Error: Graphics not initialized (use 'initgraph')\n");
 }
 
 }  // namespace
