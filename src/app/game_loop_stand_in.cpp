@@ -1,11 +1,11 @@
 // STAND-IN for the game loop, until the real one replaces this file: it lets
 // the stars twinkle until Escape, then ends the program as the game loop does.
-#include "state/program_state.h"
 #include "app/game_loop.h"
 #include "effects/star_field.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
+#include "state/program_state.h"
 
 namespace {
 

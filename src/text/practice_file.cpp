@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "state/settings.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "state/settings.h"
 
 namespace {
 
