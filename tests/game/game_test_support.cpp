@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "state/program_state.h"
-#include "state/settings.h"
+#include "app/drill_pass.h"
+#include "app/game_counters.h"
 #include "app/startup.h"
+#include "drill/error_tally.h"
+#include "drill/falling_line.h"
 #include "effects/star_field.h"
 #include "platform/graphics.h"
+#include "state/program_state.h"
+#include "state/settings.h"
 
 namespace game_test {
 
@@ -37,6 +41,10 @@ void scratch_dir::write(const std::string& name, const std::string& bytes) const
 void reset_game_state() {
     reset_program_state();
     reset_star_field();
+    reset_error_tally();
+    reset_falling_line();
+    reset_game_counters();
+    reset_drill_pass();
 }
 
 pc::sim::options machine_options(pc::adapter detected, const scratch_dir& dir) {
