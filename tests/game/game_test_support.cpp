@@ -1,9 +1,10 @@
 // Helpers for the game's tests: scratch folders, state resets, whole runs and
-// the fixed texts of the text screens.
+// the fixed texts of the text screens, screens and trace readings.
 #include "game_test_support.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,100 @@ std::string repeated(const std::string& piece, int times) {
 }
 
 }  // namespace
+
+const screen_case cga_screen{"CGA 640x200", pc::adapter::cga, pc::CGA, pc::CGAHI, 100};
+const screen_case ega_screen{"EGA 640x350", pc::adapter::ega, pc::EGA, pc::EGAHI, 266};
+const screen_case vga_screen{"VGA 640x480", pc::adapter::vga, pc::VGA, pc::VGAHI, 300};
+const screen_case herc_screen{"Hercules 720x348", pc::adapter::herc, pc::HERCMONO, pc::HERCMONOHI, 400};
+
+void open_screen(const screen_case& screen) {
+    register_linked_drivers();
+    graph_driver = screen.driver;
+    graph_mode = screen.mode;
+    open_graphics();
+    star_count = screen.stars;
+    scatter_stars(star_count);
+}
+
+std::vector<tone_change> speaker_changes(const std::string& trace) {
+    std::vector<tone_change> changes;
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::uint64_t at_us = 0;
+        std::string what;
+        words >> at_us >> what;
+        if (what == "sound") {
+            int freq_hz = 0;
+            words >> freq_hz;
+            changes.push_back({at_us, freq_hz});
+        } else if (what == "nosound") {
+            changes.push_back({at_us, 0});
+        }
+    }
+    return changes;
+}
+
+namespace {
+
+// Undoes the trace's C escapes of a quoted string (quotes included).
+std::string unquoted(const std::string& quoted) {
+    std::string text;
+    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+        if (quoted[i] != '\\') {
+            text += quoted[i];
+            continue;
+        }
+        const char escape = quoted[++i];
+        switch (escape) {
+            case 'r': text += '\r'; break;
+            case 'n': text += '\n'; break;
+            case 't': text += '\t'; break;
+            case 'x':
+                text += static_cast<char>(std::stoi(quoted.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+                break;
+            default: text += escape;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<drawn_text> drawn_texts(const std::string& trace) {
+    std::vector<drawn_text> texts;
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        drawn_text drawn{};
+        std::string what, font, size, horiz, vert;
+        words >> drawn.at_us >> what;
+        if (what != "text") {
+            continue;
+        }
+        words >> drawn.x >> drawn.y >> font >> size >> horiz >> vert >> drawn.colour;
+        std::string rest;
+        std::getline(words, rest);
+        drawn.text = unquoted(rest.substr(rest.find('"')));
+        texts.push_back(drawn);
+    }
+    return texts;
+}
+
+std::uint64_t first_event_us(const std::string& trace, const std::string& what) {
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto blank = line.find(' ');
+        if (line.compare(blank + 1, what.size(), what) == 0) {
+            return std::stoull(line.substr(0, blank));
+        }
+    }
+    return 0;
+}
 
 std::string welcome_notice_text() {
     std::string box = "┌" + repeated("─", 24) + "┐\n";

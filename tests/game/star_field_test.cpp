@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "state/program_state.h"
 #include "app/startup.h"
 #include "game_test_support.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
+#include "state/program_state.h"
 
 namespace {
 
