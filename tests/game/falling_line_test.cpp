@@ -21,9 +21,19 @@ using game_test::line_setup;
 using game_test::play_line;
 using game_test::scratch_dir;
 
-// Keys of a script typed ahead: 10 ms apart, all waiting in the buffer when
-// the line starts half a second later.
-std::string typed_ahead(const std::string& keys) { return "every 10ms\n" + keys; }
+// Plays text on VGA with the script's keys 10 ms apart from its start, so
+// that the first ones all wait in the buffer when the line starts half a
+// second later.
+line_run play_typed_ahead(const std::string& text, const std::string& keys, std::int16_t pace = 20,
+                          std::int16_t wpm_sum = 0) {
+    scratch_dir dir;
+    line_setup setup;
+    setup.text = text;
+    setup.pace = pace;
+    setup.wpm_sum = wpm_sum;
+    setup.start_delay_ms = 500;
+    return play_line(game_test::drill_options(dir, "every 10ms\n" + keys), game_test::vga_screen, setup);
+}
 
 int tally_total() {
     int total = 0;
@@ -63,12 +73,7 @@ const judging_case judging_cases[] = {
 TEST(FallingLine, JudgesEachKeyAgainstTheNextCharacter) {
     for (const judging_case& c : judging_cases) {
         SCOPED_TRACE(c.title);
-        scratch_dir dir;
-        line_setup setup;
-        setup.text = c.text;
-        setup.start_delay_ms = 500;
-        const line_run line =
-            play_line(game_test::drill_options(dir, typed_ahead(c.script)), game_test::vga_screen, setup);
+        const line_run line = play_typed_ahead(c.text, c.script);
         EXPECT_EQ(line.result, c.result);
         EXPECT_EQ(line.correct, c.correct);
         EXPECT_EQ(line.errors, c.errors);
@@ -88,13 +93,7 @@ std::vector<drawn_text> echoes(const line_run& line) {
 }
 
 TEST(FallingLine, WrongKeyEchoStaysThroughTheCueThenIsWiped) {
-    scratch_dir dir;
-    line_setup setup;
-    setup.text = "ab";
-    setup.start_delay_ms = 500;
-    const line_run line =
-        play_line(game_test::drill_options(dir, typed_ahead("type \"aXqq\"\nwait 1s\ntype \"b\\r\"")),
-                  game_test::vga_screen, setup);
+    const line_run line = play_typed_ahead("ab", "type \"aXqq\"\nwait 1s\ntype \"b\\r\"");
     const std::vector<drawn_text> texts = echoes(line);
     // a, X, X wiped, b; the Enter is not echoed and the lost keys never are.
     ASSERT_EQ(texts.size(), 4u);
@@ -115,13 +114,7 @@ TEST(FallingLine, WrongKeyEchoStaysThroughTheCueThenIsWiped) {
 }
 
 TEST(FallingLine, EnterTooEarlyShowsNoEcho) {
-    scratch_dir dir;
-    line_setup setup;
-    setup.text = "ab";
-    setup.start_delay_ms = 500;
-    const line_run line =
-        play_line(game_test::drill_options(dir, typed_ahead("type \"a\\r\"\nwait 1s\ntype \"b\\r\"")),
-                  game_test::vga_screen, setup);
+    const line_run line = play_typed_ahead("ab", "type \"a\\r\"\nwait 1s\ntype \"b\\r\"");
     for (const drawn_text& t : echoes(line)) {
         EXPECT_FALSE(t.text == "\r" && t.colour == 15) << "Enter echoed at " << t.x;
     }
@@ -139,13 +132,7 @@ int resting_row(const line_run& line, const std::string& text) {
 }
 
 TEST(FallingLine, EscapeStillWaitsAndFallsOneMoreRow) {
-    scratch_dir dir;
-    line_setup setup;
-    setup.text = "abcd";
-    setup.pace = 100;
-    setup.start_delay_ms = 500;
-    const line_run line =
-        play_line(game_test::drill_options(dir, typed_ahead("type \"ab\\e\"")), game_test::vga_screen, setup);
+    const line_run line = play_typed_ahead("abcd", "type \"ab\\e\"", 100);
     EXPECT_EQ(line.result, line_escaped);
     // Three turns, one key each: the line stopped three rows down.
     EXPECT_EQ(resting_row(line, "abcd"), 11);
@@ -206,8 +193,8 @@ TEST(FallingLine, TheLimitIsCheckedAfterTheKeyOfItsTurn) {
             max_y = 47;
             text_row_y = 39;
         };
-        const line_run line =
-            play_line(game_test::drill_options(dir, typed_ahead(c.keys)), game_test::vga_screen, setup);
+        const line_run line = play_line(game_test::drill_options(dir, "every 10ms\n" + std::string(c.keys)),
+                                        game_test::vga_screen, setup);
         EXPECT_EQ(line.result, c.result);
         EXPECT_EQ(line.correct, c.correct);
         EXPECT_EQ(line.errors, c.errors);
@@ -242,13 +229,7 @@ TEST(FallingLine, SpeedInWholeSecondsAndFiveCharacterWords) {
 }
 
 TEST(FallingLine, UnderASecondGivesNoSpeedAndLeavesTheSum) {
-    scratch_dir dir;
-    line_setup setup;
-    setup.text = "ab";
-    setup.wpm_sum = 7;
-    setup.start_delay_ms = 500;
-    const line_run line =
-        play_line(game_test::drill_options(dir, typed_ahead("type \"ab\\r\"")), game_test::vga_screen, setup);
+    const line_run line = play_typed_ahead("ab", "type \"ab\\r\"", 20, 7);
     EXPECT_EQ(line.burst_wpm, 0);
     EXPECT_EQ(line.wpm_sum, 7);
 }

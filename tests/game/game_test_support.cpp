@@ -103,8 +103,11 @@ void open_screen(const screen_case& screen) {
     scatter_stars(star_count);
 }
 
-std::vector<tone_change> speaker_changes(const std::string& trace) {
-    std::vector<tone_change> changes;
+namespace {
+
+// Hands each trace line to take: its time, its event word, and the rest.
+void for_each_event(const std::string& trace,
+                    const std::function<void(std::uint64_t, const std::string&, std::istringstream&)>& take) {
     std::istringstream lines(trace);
     std::string line;
     while (std::getline(lines, line)) {
@@ -112,18 +115,9 @@ std::vector<tone_change> speaker_changes(const std::string& trace) {
         std::uint64_t at_us = 0;
         std::string what;
         words >> at_us >> what;
-        if (what == "sound") {
-            int freq_hz = 0;
-            words >> freq_hz;
-            changes.push_back({at_us, freq_hz});
-        } else if (what == "nosound") {
-            changes.push_back({at_us, 0});
-        }
+        take(at_us, what, words);
     }
-    return changes;
 }
-
-namespace {
 
 // Undoes the trace's C escapes of a quoted string (quotes included).
 std::string unquoted(const std::string& quoted) {
@@ -150,37 +144,47 @@ std::string unquoted(const std::string& quoted) {
 
 }  // namespace
 
+std::vector<tone_change> speaker_changes(const std::string& trace) {
+    std::vector<tone_change> changes;
+    for_each_event(trace, [&](std::uint64_t at_us, const std::string& what, std::istringstream& words) {
+        if (what == "sound") {
+            int freq_hz = 0;
+            words >> freq_hz;
+            changes.push_back({at_us, freq_hz});
+        } else if (what == "nosound") {
+            changes.push_back({at_us, 0});
+        }
+    });
+    return changes;
+}
+
 std::vector<drawn_text> drawn_texts(const std::string& trace) {
     std::vector<drawn_text> texts;
-    std::istringstream lines(trace);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        drawn_text drawn{};
-        std::string what, font, size, horiz, vert;
-        words >> drawn.at_us >> what;
+    for_each_event(trace, [&](std::uint64_t at_us, const std::string& what, std::istringstream& words) {
         if (what != "text") {
-            continue;
+            return;
         }
+        drawn_text drawn{};
+        drawn.at_us = at_us;
+        std::string font, size, horiz, vert, rest;
         words >> drawn.x >> drawn.y >> font >> size >> horiz >> vert >> drawn.colour;
-        std::string rest;
         std::getline(words, rest);
         drawn.text = unquoted(rest.substr(rest.find('"')));
         texts.push_back(drawn);
-    }
+    });
     return texts;
 }
 
 std::uint64_t first_event_us(const std::string& trace, const std::string& what) {
-    std::istringstream lines(trace);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const auto blank = line.find(' ');
-        if (line.compare(blank + 1, what.size(), what) == 0) {
-            return std::stoull(line.substr(0, blank));
+    std::uint64_t first_us = 0;
+    for_each_event(trace, [&](std::uint64_t at_us, const std::string& event, std::istringstream& words) {
+        std::string rest;
+        std::getline(words, rest);
+        if (first_us == 0 && (event + rest).rfind(what, 0) == 0) {
+            first_us = at_us;
         }
-    }
-    return 0;
+    });
+    return first_us;
 }
 
 std::string welcome_notice_text() {
