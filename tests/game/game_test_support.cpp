@@ -1,16 +1,22 @@
 // Helpers for the game's tests: scratch folders, state resets, whole runs and
-// the fixed texts of the text screens.
+// the fixed texts of the text screens, screens and trace readings.
 #include "game_test_support.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "app/drill_pass.h"
+#include "app/game_counters.h"
 #include "app/startup.h"
+#include "drill/error_tally.h"
+#include "drill/falling_line.h"
 #include "effects/star_field.h"
 #include "platform/graphics.h"
 #include "state/program_state.h"
+#include "state/settings.h"
 
 namespace game_test {
 
@@ -36,6 +42,10 @@ void scratch_dir::write(const std::string& name, const std::string& bytes) const
 void reset_game_state() {
     reset_program_state();
     reset_star_field();
+    reset_error_tally();
+    reset_falling_line();
+    reset_game_counters();
+    reset_drill_pass();
 }
 
 pc::sim::options machine_options(pc::adapter detected, const scratch_dir& dir) {
@@ -65,6 +75,116 @@ pc::sim::result run_inside(const pc::sim::options& options, const std::function<
         body();
         return 0;
     });
+}
+
+namespace {
+
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+}  // namespace
+
+const screen_case cga_screen{"CGA 640x200", pc::adapter::cga, pc::CGA, pc::CGAHI, 100};
+const screen_case ega_screen{"EGA 640x350", pc::adapter::ega, pc::EGA, pc::EGAHI, 266};
+const screen_case vga_screen{"VGA 640x480", pc::adapter::vga, pc::VGA, pc::VGAHI, 300};
+const screen_case herc_screen{"Hercules 720x348", pc::adapter::herc, pc::HERCMONO, pc::HERCMONOHI, 400};
+
+void open_screen(const screen_case& screen) {
+    register_linked_drivers();
+    graph_driver = screen.driver;
+    graph_mode = screen.mode;
+    open_graphics();
+    star_count = screen.stars;
+    scatter_stars(star_count);
+}
+
+namespace {
+
+// Hands each trace line to take: its time, its event word, and the rest.
+void for_each_event(const std::string& trace,
+                    const std::function<void(std::uint64_t, const std::string&, std::istringstream&)>& take) {
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::uint64_t at_us = 0;
+        std::string what;
+        words >> at_us >> what;
+        take(at_us, what, words);
+    }
+}
+
+// Undoes the trace's C escapes of a quoted string (quotes included).
+std::string unquoted(const std::string& quoted) {
+    std::string text;
+    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+        if (quoted[i] != '\\') {
+            text += quoted[i];
+            continue;
+        }
+        const char escape = quoted[++i];
+        switch (escape) {
+            case 'r': text += '\r'; break;
+            case 'n': text += '\n'; break;
+            case 't': text += '\t'; break;
+            case 'x':
+                text += static_cast<char>(std::stoi(quoted.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+                break;
+            default: text += escape;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<tone_change> speaker_changes(const std::string& trace) {
+    std::vector<tone_change> changes;
+    for_each_event(trace, [&](std::uint64_t at_us, const std::string& what, std::istringstream& words) {
+        if (what == "sound") {
+            int freq_hz = 0;
+            words >> freq_hz;
+            changes.push_back({at_us, freq_hz});
+        } else if (what == "nosound") {
+            changes.push_back({at_us, 0});
+        }
+    });
+    return changes;
+}
+
+std::vector<drawn_text> drawn_texts(const std::string& trace) {
+    std::vector<drawn_text> texts;
+    for_each_event(trace, [&](std::uint64_t at_us, const std::string& what, std::istringstream& words) {
+        if (what != "text") {
+            return;
+        }
+        drawn_text drawn{};
+        drawn.at_us = at_us;
+        std::string font, size, horiz, vert, rest;
+        words >> drawn.x >> drawn.y >> font >> size >> horiz >> vert >> drawn.colour;
+        std::getline(words, rest);
+        drawn.text = unquoted(rest.substr(rest.find('"')));
+        texts.push_back(drawn);
+    });
+    return texts;
+}
+
+std::uint64_t first_event_us(const std::string& trace, const std::string& what) {
+    std::uint64_t first_us = 0;
+    for_each_event(trace, [&](std::uint64_t at_us, const std::string& event, std::istringstream& words) {
+        std::string rest;
+        std::getline(words, rest);
+        if (first_us == 0 && (event + rest).rfind(what, 0) == 0) {
+            first_us = at_us;
+        }
+    });
+    return first_us;
 }
 
 std::string welcome_notice_text() {

@@ -22,8 +22,9 @@ using game_test::scratch_dir;
 using game_test::usage_text;
 using game_test::welcome_notice_text;
 
-// Enter for the welcome notice, then Escape once the stars twinkle.
-const char* const play_and_quit = "key Enter\nwait 500ms\nkey Esc\n";
+// Enter for the welcome notice, Escape to leave the game at its first line,
+// then Escape once the stars twinkle.
+const char* const play_and_quit = "key Enter\nwait 500ms\nkey Esc\nwait 1s\nkey Esc\n";
 
 const std::string display_message = "VGA, EGA, CGA, or HERC required to play DRIFT-KEY 2, by Ozo*Fen.\n";
 
@@ -111,7 +112,6 @@ void expect_outcome(const command_line_case& c, const pc::sim::result& run) {
             EXPECT_NE(run.trace.find(c.trace_mode), std::string::npos) << run.trace;
             EXPECT_EQ(graph_driver, c.driver);
             EXPECT_EQ(star_count, c.stars);
-            EXPECT_EQ(pace_count, 640);
             break;
         case outcome::usage:
             EXPECT_EQ(run.status, 0);
@@ -122,6 +122,9 @@ void expect_outcome(const command_line_case& c, const pc::sim::result& run) {
             EXPECT_EQ(run.status, 1);
             EXPECT_FALSE(graphics_opened);
             EXPECT_EQ(run.stdout_text, welcome_notice_text() + "\n" + usage_text() + display_message);
+            // The starting pace is set before the display is chosen; in a game
+            // the level menu replaces it at once.
+            EXPECT_EQ(pace_count, 640);
             break;
         case outcome::missing_file:
             EXPECT_EQ(run.status, 0);
