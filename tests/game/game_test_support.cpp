@@ -11,6 +11,7 @@
 #include "state/settings.h"
 #include "app/startup.h"
 #include "effects/star_field.h"
+#include "keyboard/keyboard_layout.h"
 #include "platform/graphics.h"
 
 namespace game_test {
@@ -37,6 +38,7 @@ void scratch_dir::write(const std::string& name, const std::string& bytes) const
 void reset_game_state() {
     reset_program_state();
     reset_star_field();
+    reset_keyboard_layout();
 }
 
 pc::sim::options machine_options(pc::adapter detected, const scratch_dir& dir) {

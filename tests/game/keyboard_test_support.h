@@ -1,0 +1,49 @@
+// Helpers for the tests of the keyboard screens: the four displays, a run on
+// one of them with the stars scattered, and the texts and tones of its trace.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/headless/simulation.h"
+
+namespace keyboard_test {
+
+struct display_case {
+    const char* name;
+    pc::adapter detected;
+    int driver;
+    int mode;
+    std::int16_t stars;
+};
+
+// CGA, EGA, VGA and Hercules, with the star counts of their display kinds.
+extern const display_case displays[4];
+const display_case& vga();
+
+// Runs body on display after start-up's steps (drivers and font registered,
+// graphics open, stars scattered), with script's keys.
+pc::sim::result run_on_display(const display_case& display, const std::string& script,
+                               const std::function<void()>& body);
+
+// One outtextxy of the trace; text keeps the trace's C escapes.
+struct traced_text {
+    long long at_us;
+    int x;
+    int y;
+    std::string font;
+    int size;
+    int colour;
+    std::string text;
+};
+std::vector<traced_text> traced_texts(const std::string& trace);
+
+// The traced texts whose string is text (escaped as in the trace).
+std::vector<traced_text> texts_of(const std::string& trace, const std::string& text);
+
+// How many times the speaker started a tone of freq_hz.
+int tones_of(const std::string& trace, int freq_hz);
+
+}  // namespace keyboard_test
