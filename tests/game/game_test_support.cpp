@@ -11,6 +11,7 @@
 #include "state/settings.h"
 #include "app/startup.h"
 #include "effects/star_field.h"
+#include "keyboard/guided_practice.h"
 #include "keyboard/keyboard_layout.h"
 #include "platform/graphics.h"
 
@@ -39,6 +40,7 @@ void reset_game_state() {
     reset_program_state();
     reset_star_field();
     reset_keyboard_layout();
+    reset_guided_practice();
 }
 
 pc::sim::options machine_options(pc::adapter detected, const scratch_dir& dir) {
