@@ -13,6 +13,7 @@
 #include "effects/star_field.h"
 #include "keyboard/guided_practice.h"
 #include "keyboard/keyboard_layout.h"
+#include "keyboard/title_sequence.h"
 #include "platform/graphics.h"
 
 namespace game_test {
@@ -41,6 +42,7 @@ void reset_game_state() {
     reset_star_field();
     reset_keyboard_layout();
     reset_guided_practice();
+    reset_title_sequence();
 }
 
 pc::sim::options machine_options(pc::adapter detected, const scratch_dir& dir) {
