@@ -175,4 +175,30 @@ TEST(GuidedPractice, ScreenStandsWhereItsRowsAreOnEveryDisplay) {
     }
 }
 
+// The hint at the top and the title under it are both readable: the title's
+// capitals begin below the hint's last row on every display.
+TEST(GuidedPractice, TitleCapitalsClearTheEscapeHint) {
+    for (const auto& display : displays) {
+        SCOPED_TRACE(display.name);
+        int title_top = -1, hint_bottom = -1;
+        const auto result = run_on_display(display, "", [&] {
+            const keyboard_style style = keyboard_screen_style(graph_driver);
+            draw_keyboard_screen_title(style, 6);
+            const pc::framebuffer& fb = pc::the_machine().fb;
+            for (int y = 0; y < fb.height && title_top < 0; ++y) {
+                for (int x = 0; x < fb.width; ++x) {
+                    if (fb.at(x, y) != 0) {
+                        title_top = y;
+                        break;
+                    }
+                }
+            }
+            // The hint is centred on row 8 at the board's size.
+            hint_bottom = 8 + 8 * style.key_char_size / 2 - 1;
+        });
+        ASSERT_EQ(result.status, 0);
+        EXPECT_GT(title_top, hint_bottom);
+    }
+}
+
 }  // namespace
