@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "state/program_state.h"
+#include "text/practice_file.h"
 
 namespace {
 
@@ -198,6 +200,52 @@ TEST(GuidedPractice, TitleCapitalsClearTheEscapeHint) {
         });
         ASSERT_EQ(result.status, 0);
         EXPECT_GT(title_top, hint_bottom);
+    }
+}
+
+// The first practice lines of the bundled file, read from the host, as a
+// script types them: each with its Enter.
+std::string bundled_lines_typed(int count, std::string* typed) {
+    std::ifstream file(std::string(DRIFTKEY_SOURCE_DIR) + "/data/DRIFTKEY.DAT");
+    std::string line, script;
+    while (count > 0 && std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == ';') continue;
+        *typed += line;
+        script += "type \"";
+        for (char ch : line)
+            script += (ch == '"' || ch == '\\') ? std::string("\\") + ch : std::string(1, ch);
+        script += "\\r\"\n";
+        --count;
+    }
+    return script;
+}
+
+TEST(GuidedPractice, PlaysTheBundledPracticeFileOnEveryDisplay) {
+    std::string typed;
+    const std::string script = "wait 1s\n" + bundled_lines_typed(2, &typed) + "key Esc\n";
+    ASSERT_FALSE(typed.empty());
+    for (const auto& display : displays) {
+        SCOPED_TRACE(display.name);
+        static practice_line text[practice_slot_count];
+        std::int16_t lines = 0;
+        const auto result = run_on_display(
+            display, script,
+            [&] {
+                pc::setwritemode(pc::COPY_PUT);
+                guided_practice(text, lines, star_count);
+            },
+            std::string(DRIFTKEY_SOURCE_DIR) + "/data",
+            [&] { ASSERT_EQ(load_practice_file(text, &lines, "DRIFTKEY.DAT"), practice_file_loaded); });
+        ASSERT_EQ(result.status, 0);
+        const keyboard_style style = keyboard_screen_style(display.driver);
+        std::string echoed;
+        for (const auto& t : traced_texts(result.trace)) {
+            if (t.y == text_row_y && t.colour == style.key_text_colour && t.size == 1) echoed += t.text;
+        }
+        EXPECT_EQ(echoed, typed);
+        EXPECT_EQ(erased_lines(result.trace), 2);
+        EXPECT_EQ(keyboard_test::tones_of(result.trace, 150), 0);
     }
 }
 

@@ -20,14 +20,17 @@ const display_case displays[4] = {
 const display_case& vga() { return displays[2]; }
 
 pc::sim::result run_on_display(const display_case& display, const std::string& script,
-                               const std::function<void()>& body) {
+                               const std::function<void()>& body, const std::string& working_dir,
+                               const std::function<void()>& in_text_mode) {
     game_test::scratch_dir dir;
     pc::sim::options options = game_test::machine_options(display.detected, dir);
+    if (!working_dir.empty()) options.machine.working_dir = working_dir;
     options.script = script;
     options.idle_s = 2.0;
     return game_test::run_inside(options, [&] {
         game_test::register_linked_drivers();
         pc::registerbgifont(pc::triplex_font);
+        in_text_mode();
         graph_driver = display.driver;
         graph_mode = display.mode;
         open_graphics();

@@ -24,9 +24,11 @@ extern const display_case displays[4];
 const display_case& vga();
 
 // Runs body on display after start-up's steps (drivers and font registered,
-// graphics open, stars scattered), with script's keys.
-pc::sim::result run_on_display(const display_case& display, const std::string& script,
-                               const std::function<void()>& body);
+// in_text_mode run, graphics open, stars scattered), with script's keys, in
+// working_dir (a fresh empty folder when empty).
+pc::sim::result run_on_display(
+    const display_case& display, const std::string& script, const std::function<void()>& body,
+    const std::string& working_dir = "", const std::function<void()>& in_text_mode = [] {});
 
 // One outtextxy of the trace; text keeps the trace's C escapes.
 struct traced_text {
