@@ -25,16 +25,12 @@ using keyboard_test::texts_of;
 using keyboard_test::traced_texts;
 using keyboard_test::vga;
 
-// What one practice left: its trace and the text settings it returned with.
-struct practice_run {
-    pc::sim::result result;
-    pc::textsettingstype settings;
-    int colour;
+// What one practice left, and whether the practice text came out unchanged.
+struct practice_run : keyboard_test::screen_run {
     bool text_unchanged;
 };
 
-// Runs guided practice over lines on display with the keys of script; the
-// caller's text settings before the call are unusual ones, to be put back.
+// Runs guided practice over lines on display with the keys of script.
 practice_run practise(const std::vector<std::string>& lines, const std::string& script,
                       const keyboard_test::display_case& display = vga()) {
     static practice_line text[practice_slot_count];
@@ -42,15 +38,10 @@ practice_run practise(const std::vector<std::string>& lines, const std::string& 
     for (std::size_t i = 0; i < lines.size(); ++i) std::strcpy(text[i], lines[i].c_str());
     practice_line before[practice_slot_count];
     std::memcpy(before, text, sizeof text);
-    practice_run run{};
-    run.result = run_on_display(display, "wait 1s\n" + script, [&] {
-        pc::setwritemode(pc::COPY_PUT);
-        pc::settextstyle(pc::DEFAULT_FONT, pc::HORIZ_DIR, 3);
-        pc::settextjustify(pc::RIGHT_TEXT, pc::BOTTOM_TEXT);
-        guided_practice(text, static_cast<std::int16_t>(lines.size()), star_count);
-        pc::gettextsettings(&run.settings);
-        run.colour = pc::getcolor();
-    });
+    practice_run run{keyboard_test::run_keyboard_screen(
+                         display, "wait 1s\n" + script,
+                         [&] { guided_practice(text, static_cast<std::int16_t>(lines.size()), star_count); }),
+                     false};
     run.text_unchanged = std::memcmp(before, text, sizeof text) == 0;
     return run;
 }
@@ -102,11 +93,7 @@ TEST(GuidedPractice, LinesAreTypedExactlyEnterIncluded) {
         // Every stroke but Escape is lit and clicked, the wrong ones first.
         EXPECT_EQ(erased_lines(run.result.trace), c.lines_done);
         EXPECT_TRUE(run.text_unchanged);
-        EXPECT_EQ(run.settings.font, pc::DEFAULT_FONT);
-        EXPECT_EQ(run.settings.charsize, 3);
-        EXPECT_EQ(run.settings.horiz, pc::RIGHT_TEXT);
-        EXPECT_EQ(run.settings.vert, pc::BOTTOM_TEXT);
-        EXPECT_EQ(run.colour, pc::WHITE);
+        keyboard_test::expect_caller_settings_back(run);
     }
 }
 

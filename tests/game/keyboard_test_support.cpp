@@ -3,6 +3,8 @@
 
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "effects/star_field.h"
 #include "game_test_support.h"
 #include "platform/graphics.h"
@@ -38,6 +40,29 @@ pc::sim::result run_on_display(const display_case& display, const std::string& s
         scatter_stars(star_count);
         body();
     });
+}
+
+screen_run run_keyboard_screen(const display_case& display, const std::string& script,
+                               const std::function<void()>& screen) {
+    screen_run run{};
+    run.result = run_on_display(display, script, [&] {
+        pc::setwritemode(pc::COPY_PUT);
+        pc::settextstyle(pc::DEFAULT_FONT, pc::HORIZ_DIR, 3);
+        pc::settextjustify(pc::RIGHT_TEXT, pc::BOTTOM_TEXT);
+        screen();
+        pc::gettextsettings(&run.settings);
+        run.colour = pc::getcolor();
+    });
+    return run;
+}
+
+void expect_caller_settings_back(const screen_run& run) {
+    EXPECT_EQ(run.settings.font, pc::DEFAULT_FONT);
+    EXPECT_EQ(run.settings.direction, pc::HORIZ_DIR);
+    EXPECT_EQ(run.settings.charsize, 3);
+    EXPECT_EQ(run.settings.horiz, pc::RIGHT_TEXT);
+    EXPECT_EQ(run.settings.vert, pc::BOTTOM_TEXT);
+    EXPECT_EQ(run.colour, pc::WHITE);
 }
 
 std::vector<traced_text> traced_texts(const std::string& trace) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics.h"
 #include "platform/headless/simulation.h"
 
 namespace keyboard_test {
@@ -29,6 +30,23 @@ const display_case& vga();
 pc::sim::result run_on_display(
     const display_case& display, const std::string& script, const std::function<void()>& body,
     const std::string& working_dir = "", const std::function<void()>& in_text_mode = [] {});
+
+// What a keyboard screen left: the run, and the text settings and colour it
+// returned with.
+struct screen_run {
+    pc::sim::result result;
+    pc::textsettingstype settings;
+    int colour;
+};
+
+// Runs screen on display with script's keys, called from a caller whose text
+// settings are unusual ones (DEFAULT_FONT at size 3, RIGHT_TEXT, BOTTOM_TEXT)
+// in the COPY_PUT write mode.
+screen_run run_keyboard_screen(const display_case& display, const std::string& script,
+                               const std::function<void()>& screen);
+
+// Expects the caller's settings of run_keyboard_screen back, and white.
+void expect_caller_settings_back(const screen_run& run);
 
 // One outtextxy of the trace; text keeps the trace's C escapes.
 struct traced_text {

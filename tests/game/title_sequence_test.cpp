@@ -15,29 +15,13 @@
 namespace {
 
 using keyboard_test::displays;
-using keyboard_test::run_on_display;
 using keyboard_test::texts_of;
 using keyboard_test::traced_texts;
 using keyboard_test::vga;
 
-struct sequence_run {
-    pc::sim::result result;
-    pc::textsettingstype settings;
-    int colour;
-};
-
-// Runs the sequence on display with script's keys, from a caller whose text
-// settings are unusual ones, to be put back.
-sequence_run run_sequence(const std::string& script, const keyboard_test::display_case& display = vga()) {
-    sequence_run run{};
-    run.result = run_on_display(display, script, [&] {
-        pc::settextstyle(pc::DEFAULT_FONT, pc::HORIZ_DIR, 3);
-        pc::settextjustify(pc::RIGHT_TEXT, pc::BOTTOM_TEXT);
-        title_and_warmup(star_count);
-        pc::gettextsettings(&run.settings);
-        run.colour = pc::getcolor();
-    });
-    return run;
+keyboard_test::screen_run run_sequence(const std::string& script,
+                                       const keyboard_test::display_case& display = vga()) {
+    return keyboard_test::run_keyboard_screen(display, script, [] { title_and_warmup(star_count); });
 }
 
 // The labels of the keys lit on the warm-up board: drawn in the face colour.
@@ -68,14 +52,10 @@ TEST(TitleAndWarmup, PromptTakesAnyKeyAndTheWarmupLightsTheRestUntilEscape) {
     };
     for (const key_case& c : cases) {
         SCOPED_TRACE(c.name);
-        const sequence_run run = run_sequence(c.script);
+        const auto run = run_sequence(c.script);
         ASSERT_EQ(run.result.status, 0) << "the warm-up ended";
         EXPECT_EQ(lit_keys(run.result.trace), c.lit);
-        EXPECT_EQ(run.settings.font, pc::DEFAULT_FONT);
-        EXPECT_EQ(run.settings.charsize, 3);
-        EXPECT_EQ(run.settings.horiz, pc::RIGHT_TEXT);
-        EXPECT_EQ(run.settings.vert, pc::BOTTOM_TEXT);
-        EXPECT_EQ(run.colour, pc::WHITE);
+        keyboard_test::expect_caller_settings_back(run);
     }
 }
 
@@ -113,7 +93,7 @@ TEST(TitleAndWarmup, TitleAndCreditGrowToSizeEightThenTheWarmupTitleTakesTheDisp
     const std::vector<int> one_to_eight = {1, 2, 3, 4, 5, 6, 7, 8};
     for (const display_case& c : cases) {
         SCOPED_TRACE(c.display.name);
-        const sequence_run run = run_sequence("wait 1s\nkey Enter Esc", c.display);
+        const auto run = run_sequence("wait 1s\nkey Enter Esc", c.display);
         ASSERT_EQ(run.result.status, 0);
         const std::string& t = run.result.trace;
         const growth title = growth_of(t, "DRIFT-KEY 2");
