@@ -211,7 +211,9 @@ int measured_width(const char* text) {
 }
 
 int measured_height() {
-    if (gs.text.font == TRIPLEX_FONT) return fonts::stroked_height(gs.text.charsize);
+    if (gs.text.font == TRIPLEX_FONT) {
+        return fonts::stroked_room_above(gs.text.charsize) + fonts::stroked_height(gs.text.charsize);
+    }
     return 8 * gs.text.charsize;
 }
 
@@ -488,7 +490,8 @@ void outtextxy(int x, int y, const char* text) {
     const std::uint8_t value = stored_colour(gs.colour);
     if (ts.font == TRIPLEX_FONT) {
         pen_context pen{fonts::stroked_pen(ts.charsize), value};
-        fonts::stroked_draw(text, ts.charsize, left, top, stroke_segment, &pen);
+        const int capitals_top = top + fonts::stroked_room_above(ts.charsize);
+        fonts::stroked_draw(text, ts.charsize, left, capitals_top, stroke_segment, &pen);
         mark_line_dirty(left - pen.pen, top - pen.pen, left + width + pen.pen, top + height + pen.pen);
     } else {
         draw_bitmap_text(left, top, text, ts.charsize, value);

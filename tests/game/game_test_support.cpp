@@ -14,6 +14,9 @@
 #include "drill/error_tally.h"
 #include "drill/falling_line.h"
 #include "effects/star_field.h"
+#include "keyboard/guided_practice.h"
+#include "keyboard/keyboard_layout.h"
+#include "keyboard/title_sequence.h"
 #include "platform/graphics.h"
 #include "state/program_state.h"
 #include "state/settings.h"
@@ -46,6 +49,9 @@ void reset_game_state() {
     reset_falling_line();
     reset_game_counters();
     reset_drill_pass();
+    reset_keyboard_layout();
+    reset_guided_practice();
+    reset_title_sequence();
 }
 
 pc::sim::options machine_options(pc::adapter detected, const scratch_dir& dir) {
