@@ -7,11 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "state/program_state.h"
-#include "state/settings.h"
 #include "app/startup.h"
 #include "effects/star_field.h"
 #include "platform/graphics.h"
+#include "state/program_state.h"
+#include "state/settings.h"
+#include "text/practice_file_chooser.h"
 
 namespace game_test {
 
@@ -37,6 +38,7 @@ void scratch_dir::write(const std::string& name, const std::string& bytes) const
 void reset_game_state() {
     reset_program_state();
     reset_star_field();
+    reset_file_list();
 }
 
 pc::sim::options machine_options(pc::adapter detected, const scratch_dir& dir) {
