@@ -163,6 +163,26 @@ int puts(const char* text) {
     return 0;
 }
 
+namespace {
+
+constexpr unsigned char ctrl_c = 0x03;
+constexpr unsigned char ctrl_z = 0x1A;
+constexpr unsigned char escape = 27;
+
+// Shows bytes of line input on the text screen and its mirror at once, so a
+// reply is seen as it is typed, in the terminal as in the window.
+void echo(const char* bytes) {
+    const std::size_t count = std::strlen(bytes);
+    for (std::size_t i = 0; i < count; ++i) screen_put(static_cast<unsigned char>(bytes[i]));
+    mirror_write(bytes, count);
+}
+
+// A byte that may stand in a line: not an extended key, nor one of the keys
+// that cancel (Escape) or break (Ctrl-C) or end a file (Ctrl-Z).
+bool storable(unsigned char c) { return c != 0 && c != escape && c != ctrl_c && c != ctrl_z; }
+
+}  // namespace
+
 char* gets(char* buffer, std::size_t size) {
     std::string line;
     for (;;) {
@@ -173,20 +193,19 @@ char* gets(char* buffer, std::size_t size) {
         if (c == '\b') {
             if (!line.empty()) {
                 line.pop_back();
-                for (unsigned char e : {'\b', ' ', '\b'}) screen_put(e);
+                echo("\b \b");
             }
-            continue;
+        } else if (c == escape) {
+            // DOS takes the line back with a backslash and starts afresh below.
+            line.clear();
+            echo("\\\n");
+        } else if (storable(c) && line.size() + 1 < size) {
+            line += static_cast<char>(c);
+            const char typed[2] = {static_cast<char>(c), '\0'};
+            echo(typed);
         }
-        if (c == 0 || c == 27 || line.size() + 1 >= size) continue;  // no room, or no character
-        line += static_cast<char>(c);
-        screen_put(c);
     }
-    // The finished line goes to the mirror whole, so standard output shows
-    // what was entered rather than each edit.
-    screen_put('\n');
-    line += '\n';
-    mirror_write(line.data(), line.size());
-    line.pop_back();
+    echo("\n");
     if (size > 0) {
         std::memcpy(buffer, line.data(), line.size());
         buffer[line.size()] = '\0';

@@ -20,6 +20,7 @@
 #include "platform/graphics.h"
 #include "state/program_state.h"
 #include "state/settings.h"
+#include "text/practice_file_chooser.h"
 
 namespace game_test {
 
@@ -52,6 +53,7 @@ void reset_game_state() {
     reset_keyboard_layout();
     reset_guided_practice();
     reset_title_sequence();
+    reset_file_list();
 }
 
 pc::sim::options machine_options(pc::adapter detected, const scratch_dir& dir) {
