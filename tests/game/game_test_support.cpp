@@ -85,18 +85,6 @@ pc::sim::result run_inside(const pc::sim::options& options, const std::function<
     });
 }
 
-namespace {
-
-std::string repeated(const std::string& piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) {
-        out += piece;
-    }
-    return out;
-}
-
-}  // namespace
-
 const screen_case cga_screen{"CGA 640x200", pc::adapter::cga, pc::CGA, pc::CGAHI, 100};
 const screen_case ega_screen{"EGA 640x350", pc::adapter::ega, pc::EGA, pc::EGAHI, 266};
 const screen_case vga_screen{"VGA 640x480", pc::adapter::vga, pc::VGA, pc::VGAHI, 300};

@@ -177,7 +177,9 @@ TEST(PracticeFileChooser, TheNameAnswerIsUpperCasedAndGetsDatWhenItHasNoDot) {
         const bool failed = r.run.stdout_text.find("Cannot open file " + std::string(c.name_after) + ".") !=
                             std::string::npos;
         EXPECT_EQ(failed, !c.loads);
-        if (c.loads) EXPECT_EQ(r.name, c.name_after);
+        if (c.loads) {
+            EXPECT_EQ(r.name, c.name_after);
+        }
     }
 }
 

@@ -223,8 +223,12 @@ TEST(PracticeFileLoader, TheLessonSetLoadsWholeAndKeepsToItsKeys) {
         EXPECT_GE(held.size(), 10u);
         for (const std::string& line : held) {
             SCOPED_TRACE(line);
-            if (!l.only_keys.empty()) EXPECT_EQ(line.find_first_not_of(l.only_keys), std::string::npos);
-            if (!l.every_line_of.empty()) EXPECT_NE(line.find_first_of(l.every_line_of), std::string::npos);
+            if (!l.only_keys.empty()) {
+                EXPECT_EQ(line.find_first_not_of(l.only_keys), std::string::npos);
+            }
+            if (!l.every_line_of.empty()) {
+                EXPECT_NE(line.find_first_of(l.every_line_of), std::string::npos);
+            }
             for (const char letter : l.pangrams ? lower_case : "") {
                 const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
                 EXPECT_NE(line.find_first_of(std::string{letter, upper}), std::string::npos) << letter;

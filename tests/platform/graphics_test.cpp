@@ -311,12 +311,13 @@ TEST(Graphics, TextSizesRunFromOneToTen) {
     struct size_case {
         int font, asked, kept, height;
     };
-    // The triplex font is 28 pixels high at its natural size 4 and scales linearly.
+    // The triplex font's box is 35 pixels high at its natural size 4 (28 for the
+    // glyphs, 7 of room above the capitals) and scales linearly.
     const size_case cases[] = {
         {DEFAULT_FONT, 0, 1, 8},    {DEFAULT_FONT, 1, 1, 8},    {DEFAULT_FONT, 8, 8, 64},
         {DEFAULT_FONT, 9, 9, 72},   {DEFAULT_FONT, 10, 10, 80}, {DEFAULT_FONT, 11, 10, 80},
-        {TRIPLEX_FONT, 4, 4, 28},   {TRIPLEX_FONT, 8, 8, 56},   {TRIPLEX_FONT, 10, 10, 70},
-        {TRIPLEX_FONT, 12, 10, 70},
+        {TRIPLEX_FONT, 4, 4, 35},   {TRIPLEX_FONT, 8, 8, 70},   {TRIPLEX_FONT, 10, 10, 88},
+        {TRIPLEX_FONT, 12, 10, 88},
     };
     for (const size_case& c : cases) {
         SCOPED_TRACE(std::to_string(c.font) + " size " + std::to_string(c.asked));
