@@ -183,6 +183,8 @@ std::uint64_t first_event_us(const std::string& trace, const std::string& what) 
     return first_us;
 }
 
+const char* const to_the_menu = "key Enter\nkey Enter\nkey Esc\nwait 2s\n";
+
 std::string welcome_notice_text() {
     // Written out in full: a wrong banner, copyright or box line in the
     // program's settings must fail here, not be copied into the expectation.

@@ -87,6 +87,11 @@ std::vector<drawn_text> drawn_texts(const std::string& trace);
 // time), or 0 when there is none.
 std::uint64_t first_event_us(const std::string& trace, const std::string& what);
 
+// A script's keys past the welcome notice, the title's prompt and the
+// warm-up, to the level menu: the keys wait in the buffer while the title
+// grows.
+extern const char* const to_the_menu;
+
 // The text screens of the program, as the standard-output mirror shows them.
 std::string welcome_notice_text();
 std::string usage_text();

@@ -24,7 +24,8 @@ using game_test::welcome_notice_text;
 
 // Enter for the welcome notice, Escape to leave the game at its first line,
 // then Escape once the stars twinkle.
-const char* const play_and_quit = "key Enter\nwait 500ms\nkey Esc\nwait 1s\nkey Esc\n";
+// To the level menu, and Escape there ends the program.
+const std::string play_and_quit = std::string(game_test::to_the_menu) + "key Esc\n";
 
 const std::string display_message = "VGA, EGA, CGA, or HERC required to play DRIFT-KEY 2, by Ozo*Fen.\n";
 
@@ -270,25 +271,6 @@ TEST(OpenGraphics, DrawsWhiteFillsBlackAndTakesMetrics) {
         EXPECT_EQ(max_color, c.max_color);
         EXPECT_EQ(text_row_y, c.text_row_y);
     }
-}
-
-TEST(Startup, StandInGameLoopFreesTextAndClosesGraphicsOnEscape) {
-    scratch_dir dir;
-    write_practice_files(dir);
-    pc::sim::options options = machine_options(pc::adapter::vga, dir);
-    options.script = play_and_quit;
-    const auto run = run_driftkey(options, {});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(practice_text, nullptr);
-    const auto opened = run.trace.find("mode graphics");
-    ASSERT_NE(opened, std::string::npos);
-    EXPECT_NE(run.trace.find("mode text", opened), std::string::npos);
-    // Stars twinkled while the game waited for Escape.
-    int lit = 0;
-    for (int i = 0; i < star_count; ++i) {
-        lit += pc::the_machine().fb.at(star_x[i], star_y[i]) != 0 ? 1 : 0;
-    }
-    EXPECT_GT(lit, 0);
 }
 
 TEST(Startup, TwoStartsAtDifferentTimesScatterDifferentStars) {
