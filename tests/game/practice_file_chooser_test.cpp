@@ -316,4 +316,23 @@ TEST(PracticeFileChooser, WhenMemoryRunsOutTheListHoldsTheNamesCopiedBefore) {
     }
 }
 
+TEST(PracticeFileChooser, TheListStopsWhereItsSixteenBitCountEnds) {
+    // A host directory can hold more matches than a 16-bit count can number;
+    // past 32767 the count would turn negative and the names be lost.
+    scratch_dir dir;
+    constexpr int files = 32768;
+    for (int i = 0; i < files; ++i) dir.write("f" + std::to_string(i) + ".dat", "");
+    pc::sim::options options = machine_options(pc::adapter::vga, dir);
+    options.idle_s = 600.0;  // every search call and allocation costs machine time
+    std::int16_t count = -1;
+    std::string last;
+    run_inside(options, [&] {
+        char** list = list_matching_files("*.DAT", &count);
+        if (count > 0) last = list[count - 1];
+        free_file_list();
+    });
+    EXPECT_EQ(count, 32767);
+    EXPECT_EQ(last, "f9998.dat");  // in name order, only the last, f9999.dat, is left out
+}
+
 }  // namespace
