@@ -184,6 +184,8 @@ bool storable(unsigned char c) { return c != 0 && c != escape && c != ctrl_c && 
 }  // namespace
 
 char* gets(char* buffer, std::size_t size) {
+    // The column the reply began in, behind its prompt.
+    const int start_column = screen().cursor_x;
     std::string line;
     for (;;) {
         const int word = detail::take_key(true);
@@ -196,9 +198,11 @@ char* gets(char* buffer, std::size_t size) {
                 echo("\b \b");
             }
         } else if (c == escape) {
-            // DOS takes the line back with a backslash and starts afresh below.
+            // DOS takes the line back with a backslash and starts afresh on the
+            // line below, under the start of the reply it discarded.
             line.clear();
             echo("\\\n");
+            echo(std::string(static_cast<std::size_t>(start_column), ' ').c_str());
         } else if (storable(c) && line.size() + 1 < size) {
             line += static_cast<char>(c);
             const char typed[2] = {static_cast<char>(c), '\0'};

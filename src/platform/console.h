@@ -14,7 +14,8 @@ int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int puts(const char* text);
 // Reads one line into buffer as DOS line input does, echoing each key on the
 // text screen and its mirror as it is typed. Backspace takes back a character;
-// Escape discards what was typed so far (a backslash and a fresh line); Ctrl-C,
+// Escape discards what was typed so far (a backslash, and a fresh line that
+// starts under the first column of the reply); Ctrl-C,
 // Ctrl-Z and keys without a character are never stored. At most size - 1
 // characters are kept: further keys of a long line are ignored. Enter ends the
 // line and is not stored. Returns buffer, or nullptr when the input has ended

@@ -92,16 +92,19 @@ TEST(Console, GetsEditsWithBackspaceAndNeverOverrunsItsBuffer) {
 TEST(Console, GetsEchoesAsTypedAndKeepsControlKeysOutOfTheLine) {
     struct gets_case {
         const char* title;
+        const char* prompt;  // printed before the line is read
         const char* script;
         const char* line;    // what gets stores
         const char* mirror;  // what standard output shows
     };
     const gets_case cases[] = {
-        {"Escape discards what was typed", "type \"wrong\\eright\\r\"", "right", "wrong\\\nright\n"},
-        {"Escape on an empty line", "type \"\\e\\r\"", "", "\\\n\n"},
-        {"Ctrl-C and Ctrl-Z never stored", "type \"a\\x03b\\x1Ac\\r\"", "abc", "abc\n"},
-        {"extended keys never stored", "key a Up F1 b Enter", "ab", "ab\n"},
-        {"Backspace on an empty line does nothing", "type \"\\bx\\r\"", "x", "x\n"},
+        {"Escape discards what was typed", "", "type \"wrong\\eright\\r\"", "right", "wrong\\\nright\n"},
+        {"Escape starts afresh under the reply", "Name ? ", "type \"wrong\\eright\\r\"", "right",
+         "Name ? wrong\\\n       right\n"},
+        {"Escape on an empty line", "", "type \"\\e\\r\"", "", "\\\n\n"},
+        {"Ctrl-C and Ctrl-Z never stored", "", "type \"a\\x03b\\x1Ac\\r\"", "abc", "abc\n"},
+        {"extended keys never stored", "", "key a Up F1 b Enter", "ab", "ab\n"},
+        {"Backspace on an empty line does nothing", "", "type \"\\bx\\r\"", "x", "x\n"},
     };
     for (const gets_case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -109,6 +112,7 @@ TEST(Console, GetsEchoesAsTypedAndKeepsControlKeysOutOfTheLine) {
         char* result = nullptr;
         const auto r = run(
             [&] {
+                printf("%s", c.prompt);
                 result = gets(line, sizeof line);
                 return 0;
             },
