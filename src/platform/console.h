@@ -13,7 +13,8 @@ int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Writes text and a line end.
 int puts(const char* text);
 // Reads one line into buffer as DOS line input does, echoing each key on the
-// text screen and its mirror as it is typed. Backspace takes back a character;
+// text screen and its mirror as it is typed, a control character as a caret
+// and its letter ("^A"). Backspace takes back a character and all it showed;
 // Escape discards what was typed so far (a backslash, and a fresh line that
 // starts under the first column of the reply); Ctrl-C,
 // Ctrl-Z and keys without a character are never stored. At most size - 1

@@ -123,6 +123,20 @@ TEST(Console, GetsEchoesAsTypedAndKeepsControlKeysOutOfTheLine) {
     }
 }
 
+TEST(Console, GetsShowsAControlKeyAsACaretAndBackspaceTakesBackAllItShowed) {
+    char line[80] = "";
+    // Ctrl-A, taken back; a Tab from column 1 to 8, taken back; Ctrl-N, kept.
+    const auto r = run(
+        [&] {
+            gets(line, sizeof line);
+            return 0;
+        },
+        "type \"a\\x01\\b\\t\\bc\\x0E\\r\"");
+    EXPECT_STREQ(line, "ac\x0E");
+    EXPECT_EQ(r.stdout_text, "a^A\b \b\b \b\t\b\b\b\b\b\b\bc^N\n");
+    EXPECT_EQ(r.text_dump, "ac^N\n");
+}
+
 TEST(Console, GetsShowsTheKeysBeforeEnter) {
     char second[80] = "";
     char* result = second;
