@@ -35,6 +35,9 @@ line_run play_typed_ahead(const std::string& text, const std::string& keys, std:
     return play_line(game_test::drill_options(dir, "every 10ms\n" + keys), game_test::vga_screen, setup);
 }
 
+const game_test::screen_case* const every_screen[] = {&game_test::cga_screen, &game_test::ega_screen,
+                                                      &game_test::vga_screen, &game_test::herc_screen};
+
 int tally_total() {
     int total = 0;
     for (const std::int16_t count : error_tally) {
@@ -155,8 +158,7 @@ TEST(FallingLine, AWaitingKeyEndsThePaceWait) {
 }
 
 TEST(FallingLine, GuideLineEchoAndUnderlineAtTheBottomOfEveryScreen) {
-    for (const game_test::screen_case* screen :
-         {&game_test::cga_screen, &game_test::ega_screen, &game_test::vga_screen, &game_test::herc_screen}) {
+    for (const game_test::screen_case* screen : every_screen) {
         SCOPED_TRACE(screen->title);
         scratch_dir dir;
         const std::string shot = (dir.path() / "typed.png").string();
@@ -195,8 +197,7 @@ TEST(FallingLine, GuideLineEchoAndUnderlineAtTheBottomOfEveryScreen) {
 }
 
 TEST(FallingLine, LostLineRestsAtTheBottomWhileItsCueSounds) {
-    for (const game_test::screen_case* screen :
-         {&game_test::cga_screen, &game_test::ega_screen, &game_test::vga_screen, &game_test::herc_screen}) {
+    for (const game_test::screen_case* screen : every_screen) {
         SCOPED_TRACE(screen->title);
         scratch_dir dir;
         line_setup setup;
@@ -341,8 +342,7 @@ TEST(FallingLine, TheLongestLineIsSeenFallingOnEveryScreen) {
     // 78 characters: with its carriage return's cell the saved block reaches
     // one column past the right edge of a 640-pixel screen.
     const std::string text = std::string(77, '=') + "#";
-    for (const game_test::screen_case* screen :
-         {&game_test::cga_screen, &game_test::ega_screen, &game_test::vga_screen, &game_test::herc_screen}) {
+    for (const game_test::screen_case* screen : every_screen) {
         SCOPED_TRACE(screen->title);
         scratch_dir dir;
         const std::string shot = (dir.path() / "fall.png").string();
