@@ -95,6 +95,22 @@ TEST(LevelMenu, OtherKeysSoundTheCueAndRedrawOnlyAfterGuidedPractice) {
     EXPECT_EQ(menu_drawings(run), 3);
 }
 
+TEST(LevelMenu, AfterTheChooserTheMenuShowsTheNewFileAndStrayKeysRedraw) {
+    scratch_dir dir;
+    dir.write("DRIFTKEY.DAT", "old\n");
+    dir.write("lesson.dat", "new\n");
+    pc::sim::options options = machine_options(pc::adapter::ega, dir);
+    options.script = std::string(game_test::to_the_menu) +
+                     "key 1\nwait 1s\ntype \"lesson\\r\"\nwait 2s\nkey x\nwait 1s\nkey Esc\n";
+    const auto run = run_driftkey(options, {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(std::string(practice_file_name), "LESSON.DAT");
+    EXPECT_EQ(count_of(run.trace, "\"Practice file: DRIFTKEY.DAT\""), 1);
+    // Drawn once on the way back from the chooser and once more for the x.
+    EXPECT_EQ(count_of(run.trace, "\"Practice file: LESSON.DAT\""), 2);
+    EXPECT_EQ(count_of(run.trace, " sound 900"), 15) << "the x's cue";
+}
+
 TEST(LevelMenu, LongFileNameIsCutToTheScreen) {
     scratch_dir dir;
     pc::sim::options options = machine_options(pc::adapter::vga, dir);
