@@ -2,8 +2,6 @@
 // quits, each one a level menu, a drill pass and its closing lines.
 #include "app/game_loop.h"
 
-#include <cstring>
-
 #include "app/drill_pass.h"
 #include "app/game_counters.h"
 #include "app/level_menu.h"
@@ -19,17 +17,6 @@ namespace {
 constexpr char play_again_question[] = "Play it again? (Y/N)";
 constexpr int top_burst_y = 30;
 constexpr int question_y = 40;
-
-// Every game starts from nothing: no scores, no wrong keys.
-void clear_game_scores() {
-    correct = 0;
-    burst_wpm = 0;
-    wpm_sum = 0;
-    errors = 0;
-    best_burst = 0;
-    chars_typed_total = 0;
-    std::memset(error_tally, 0, sizeof error_tally);
-}
 
 // Shows the game's best burst speed and the error report, asks whether to
 // play again, then erases the two lines of the question; the report stays.
@@ -54,7 +41,9 @@ bool play_again() {
 int game_loop() {
     title_and_warmup(star_count);
     for (;;) {
-        clear_game_scores();
+        // Every game starts from nothing: no scores, no wrong keys.
+        reset_game_counters();
+        reset_error_tally();
         if (level_menu(practice_text, &line_count, practice_file_name, star_count) == level_menu_quit) break;
         drill_pass();
         if (!play_again()) break;

@@ -28,5 +28,6 @@ std::int16_t typing_quality(std::int16_t typed, std::int16_t error_total);
 // erases nothing else.
 void report_errors();
 
-// Clears the tally and chars_typed_total, as at program load.
+// Clears the tally and chars_typed_total, as at program load and before
+// each game.
 void reset_error_tally();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -28,8 +29,13 @@ constexpr int names_per_row = 5;
 constexpr char start_template[] = "*.DAT";
 constexpr char default_extension[] = ".DAT";
 
-// Adds one found name to the list; false when memory has run out.
+// Adds one found name to the list; false when memory has run out, or when
+// the 16-bit count could number no further name (a host directory may hold
+// more matches than that).
 bool add_file_name(const char* name) {
+    if (file_name_count == std::numeric_limits<std::int16_t>::max()) {
+        return false;
+    }
     void* grown = pc::realloc(file_names, sizeof(char*) * static_cast<std::size_t>(file_name_count + 1));
     if (grown == nullptr) {
         return false;  // the list keeps what it held

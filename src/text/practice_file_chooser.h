@@ -20,8 +20,8 @@ void choose_practice_file(practice_line* practice_text, std::int16_t* line_count
 // Searches for ordinary files matching search_template (a DOS path with
 // wildcards) and rebuilds the chooser's list of names from the matches, in the
 // order of the search. Stores the number of names in *count and returns the
-// list. When memory runs out the search stops there, and the list holds the
-// names copied before.
+// list. When memory runs out, or the count reaches 32767, the search stops
+// there, and the list holds the names copied before.
 char** list_matching_files(const char* search_template, std::int16_t* count);
 
 // Releases every name the list holds and empties it; the list itself stays

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,10 @@ TEST(DrillPass, LinePercentOnlyWhenErrorsAreFewerThanCorrectKeys) {
 }
 
 // Runs a pass over lines on VGA, starting at pace with best_burst already at
-// best, with the script's keys.
-pc::sim::result run_pass(const std::vector<std::string>& lines, std::int16_t pace, std::int16_t best,
-                         const std::string& script) {
+// best, with the script's keys; then after, on the screen the pass left.
+pc::sim::result run_pass(
+    const std::vector<std::string>& lines, std::int16_t pace, std::int16_t best, const std::string& script,
+    const std::function<void()>& after = [] {}) {
     scratch_dir dir;
     return game_test::run_inside(game_test::drill_options(dir, script), [&] {
         game_test::open_screen(game_test::vga_screen);
@@ -71,6 +73,7 @@ pc::sim::result run_pass(const std::vector<std::string>& lines, std::int16_t pac
         pace_count = pace;
         best_burst = best;
         drill_pass();
+        after();
     });
 }
 
@@ -124,7 +127,19 @@ TEST(DrillPass, StatusLineAfterEachLineButNotAfterEscape) {
     const std::string second = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLM";
     const std::string script = "every 10ms\ntype \"ab\\r\"\nwait 1s\nevery 50ms\ntype \"" +
                                second.substr(0, 30) + "X\"\nwait 8s\ntype \"ab\\e\"";
-    const auto run = run_pass({"ab", second, "abcd"}, 20, 0, script);
+    // Wherever the last status line has a blank the top band is dark: each
+    // status line cleared what the one before it left.
+    int band_left = -1;
+    const auto run = run_pass({"ab", second, "abcd"}, 20, 0, script, [&] {
+        band_left = game_test::lit_pixels(0, 8, max_x, 8);
+        for (std::size_t column = 0; 8 * column < static_cast<std::size_t>(max_x); ++column) {
+            if (column >= std::strlen(status_line) || status_line[column] == ' ') {
+                const int x = 8 * static_cast<int>(column);
+                band_left += game_test::lit_pixels(x, 0, x + 7, 7);
+            }
+        }
+    });
+    EXPECT_EQ(band_left, 0);
     const std::vector<drawn_text> lines = status_lines(run);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "Pct: 100  WPM Burst:      WPM Ave:       Best WPM:    ");

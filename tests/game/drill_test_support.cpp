@@ -60,6 +60,17 @@ int stray_pixels() {
     return stray;
 }
 
+int lit_pixels(int left, int top, int right, int bottom) {
+    const pc::framebuffer& fb = pc::the_machine().fb;
+    int lit = 0;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            lit += fb.at(x, y) != 0 ? 1 : 0;
+        }
+    }
+    return lit;
+}
+
 shot_pixels read_shot(const std::string& path) {
     shot_pixels shot;
     png_image image{};

@@ -45,6 +45,9 @@ pc::sim::options drill_options(const scratch_dir& dir, const std::string& script
 // Pixels lit on the screen that are neither a star nor on the guide line row.
 int stray_pixels();
 
+// Pixels lit on the screen from (left, top) to (right, bottom), both included.
+int lit_pixels(int left, int top, int right, int bottom);
+
 // The grey levels (0 black) of a screenshot written by a script's shot line.
 struct shot_pixels {
     int width = 0;

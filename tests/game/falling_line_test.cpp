@@ -35,6 +35,9 @@ line_run play_typed_ahead(const std::string& text, const std::string& keys, std:
     return play_line(game_test::drill_options(dir, "every 10ms\n" + keys), game_test::vga_screen, setup);
 }
 
+const game_test::screen_case* const every_screen[] = {&game_test::cga_screen, &game_test::ega_screen,
+                                                      &game_test::vga_screen, &game_test::herc_screen};
+
 int tally_total() {
     int total = 0;
     for (const std::int16_t count : error_tally) {
@@ -143,9 +146,58 @@ TEST(FallingLine, EscapeStillWaitsAndFallsOneMoreRow) {
     EXPECT_EQ(game_test::speaker_changes(line.run.trace).size(), 0u);
 }
 
+TEST(FallingLine, AWaitingKeyEndsThePaceWait) {
+    // An untouched turn at pace 640 waits 320 ms; keys typed ahead are taken
+    // a turn apart with no such wait between them.
+    const line_run line = play_typed_ahead("abc", "type \"abc\\r\"", 640);
+    EXPECT_EQ(line.result, line_typed);
+    const std::uint64_t first_us = game_test::first_event_us(line.run.trace, "key 0x1E61");
+    const std::uint64_t last_us = game_test::first_event_us(line.run.trace, "key 0x1C0D");
+    ASSERT_GT(first_us, 0u);
+    EXPECT_LT(last_us - first_us, 20'000u);
+}
+
+TEST(FallingLine, GuideLineEchoAndUnderlineAtTheBottomOfEveryScreen) {
+    for (const game_test::screen_case* screen : every_screen) {
+        SCOPED_TRACE(screen->title);
+        scratch_dir dir;
+        const std::string shot = (dir.path() / "typed.png").string();
+        line_setup setup;
+        setup.text = "abc";
+        const line_run line =
+            play_line(game_test::drill_options(
+                          dir, "wait 300ms\ntype \"ab\"\nwait 300ms\nshot " + shot + "\nwait 100ms\nkey Esc"),
+                      *screen, setup);
+        EXPECT_EQ(line.result, line_escaped);
+        const game_test::shot_pixels pixels = game_test::read_shot(shot);
+        ASSERT_EQ(pixels.height, max_y + 1);
+        int guide = 0;
+        int last_row = 0;
+        int underline = 0;
+        int echo_left = 0;
+        int echo_right = 0;
+        for (int x = 0; x <= max_x; ++x) {
+            guide += pixels.lit(x, max_y - 20) ? 1 : 0;
+            last_row += pixels.lit(x, max_y) ? 1 : 0;
+            underline += pixels.lit(x, max_y) && x >= 24 && x <= 32 ? 1 : 0;
+            for (int y = text_row_y; y < max_y; ++y) {
+                (x < 24 ? echo_left : echo_right) += pixels.lit(x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(guide, max_x + 1) << "the guide line spans the screen";
+        EXPECT_EQ(underline, 9) << "under the third column, 9 pixels long";
+        EXPECT_EQ(last_row, 9) << "the underlines of the typed columns are wiped";
+        EXPECT_GT(echo_left, 10) << "a and b echoed in the first two columns";
+        EXPECT_EQ(echo_right, 0);
+        // The line and its echo are erased; nothing wipes the underline after
+        // Escape.
+        EXPECT_EQ(game_test::stray_pixels(), 9);
+        EXPECT_EQ(game_test::lit_pixels(24, max_y, 32, max_y), 9);
+    }
+}
+
 TEST(FallingLine, LostLineRestsAtTheBottomWhileItsCueSounds) {
-    for (const game_test::screen_case* screen :
-         {&game_test::cga_screen, &game_test::ega_screen, &game_test::vga_screen, &game_test::herc_screen}) {
+    for (const game_test::screen_case* screen : every_screen) {
         SCOPED_TRACE(screen->title);
         scratch_dir dir;
         line_setup setup;
@@ -290,8 +342,7 @@ TEST(FallingLine, TheLongestLineIsSeenFallingOnEveryScreen) {
     // 78 characters: with its carriage return's cell the saved block reaches
     // one column past the right edge of a 640-pixel screen.
     const std::string text = std::string(77, '=') + "#";
-    for (const game_test::screen_case* screen :
-         {&game_test::cga_screen, &game_test::ega_screen, &game_test::vga_screen, &game_test::herc_screen}) {
+    for (const game_test::screen_case* screen : every_screen) {
         SCOPED_TRACE(screen->title);
         scratch_dir dir;
         const std::string shot = (dir.path() / "fall.png").string();

@@ -136,6 +136,7 @@ TEST(GuidedPractice, ScreenStandsWhereItsRowsAreOnEveryDisplay) {
     };
     for (const screen_case& c : cases) {
         SCOPED_TRACE(c.display.name);
+        const int title_height = keyboard_test::triplex_height(c.title_size);
         const practice_run run = practise({"x\r"}, "key Esc", c.display);
         ASSERT_EQ(run.result.status, 0);
         const std::string& t = run.result.trace;
@@ -144,15 +145,23 @@ TEST(GuidedPractice, ScreenStandsWhereItsRowsAreOnEveryDisplay) {
         EXPECT_EQ(title[0].font, "TRIPLEX_FONT");
         EXPECT_EQ(title[0].size, c.title_size);
         EXPECT_EQ(title[0].x, max_x / 2);
+        // Six rows lower than the warm-up's title.
+        EXPECT_EQ(title[0].y, title_height / 2 + 6);
+        EXPECT_EQ(title[0].horiz + " " + title[0].vert, "CENTER_TEXT CENTER_TEXT");
         const auto hint = texts_of(t, "Press [ESC] to end practice session.");
         ASSERT_EQ(hint.size(), 1u);
         EXPECT_EQ(hint[0].size, c.hint_size);
+        EXPECT_EQ(hint[0].x, max_x / 2);
         EXPECT_EQ(hint[0].y, 8);
+        EXPECT_EQ(hint[0].horiz + " " + hint[0].vert, "CENTER_TEXT CENTER_TEXT");
+        EXPECT_EQ(hint[0].colour, pc::WHITE);
         const auto instruction =
             texts_of(t, "Carefully type this line of text, and then press the enter key:");
         ASSERT_EQ(instruction.size(), 1u);
         EXPECT_EQ(instruction[0].x, 40);
         EXPECT_EQ(instruction[0].y, c.instruction_y);
+        EXPECT_EQ(instruction[0].size, 1);
+        EXPECT_EQ(instruction[0].horiz + " " + instruction[0].vert, "LEFT_TEXT TOP_TEXT");
         const auto shown = texts_of(t, "x");
         EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const auto& x) {
             return x.x == 8 && x.y == c.line_y && x.size == 1;
@@ -161,6 +170,44 @@ TEST(GuidedPractice, ScreenStandsWhereItsRowsAreOnEveryDisplay) {
         const pc::framebuffer& fb = pc::the_machine().fb;
         EXPECT_NE(fb.at(0, c.guide_y), 0);
         EXPECT_NE(fb.at(max_x, c.guide_y), 0);
+    }
+}
+
+// The underline of the awaited character: white until the line's first
+// stroke, then in the key colour that flash_key leaves; an underline whose
+// character is done is wiped. Escape leaves the line, the echo so far and the
+// underline as they stand.
+TEST(GuidedPractice, CursorUnderlinesTheAwaitedCharacterAndEscapeLeavesItThere) {
+    struct cursor_case {
+        const char* name;
+        const char* script;
+        int cursor_x, colour;
+        bool echoed;
+    };
+    const cursor_case cases[] = {
+        {"before the first stroke", "key Esc", 8, pc::WHITE, false},
+        {"after a wrong key", "type \"x\\e\"", 8, pc::LIGHTCYAN, false},
+        {"after two correct keys", "type \"ab\\e\"", 24, pc::LIGHTCYAN, true},
+    };
+    for (const cursor_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const practice_run run = practise({"abc\r"}, c.script);
+        ASSERT_EQ(run.result.status, 0);
+        const pc::framebuffer& fb = pc::the_machine().fb;
+        const int underline_y = text_row_y + 7;
+        for (int x = 8; x < c.cursor_x + 8; ++x) {
+            EXPECT_EQ(fb.at(x, underline_y), x < c.cursor_x ? pc::BLACK : c.colour) << x;
+        }
+        EXPECT_EQ(fb.at(c.cursor_x + 8, underline_y), pc::BLACK);
+        bool line_shown = false, echo_shown = false;
+        for (int y = 0; y < 7; ++y) {
+            for (int x = 8; x < 24; ++x) {
+                line_shown = line_shown || fb.at(x, text_row_y - 32 + y) == pc::WHITE;
+                echo_shown = echo_shown || fb.at(x, text_row_y + y) == pc::LIGHTCYAN;
+            }
+        }
+        EXPECT_TRUE(line_shown);
+        EXPECT_EQ(echo_shown, c.echoed);
     }
 }
 

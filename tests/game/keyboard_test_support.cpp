@@ -49,9 +49,15 @@ screen_run run_keyboard_screen(const display_case& display, const std::string& s
         pc::setwritemode(pc::COPY_PUT);
         pc::settextstyle(pc::DEFAULT_FONT, pc::HORIZ_DIR, 3);
         pc::settextjustify(pc::RIGHT_TEXT, pc::BOTTOM_TEXT);
+        pc::setfillstyle(pc::SOLID_FILL, pc::WHITE);
         screen();
         pc::gettextsettings(&run.settings);
         run.colour = pc::getcolor();
+        // The fill shows only in what it fills: one pixel, put back after.
+        const int kept = pc::getpixel(0, 0);
+        pc::bar(0, 0, 0, 0);
+        run.fill_colour = pc::getpixel(0, 0);
+        pc::putpixel(0, 0, kept);
     });
     return run;
 }
@@ -63,6 +69,16 @@ void expect_caller_settings_back(const screen_run& run) {
     EXPECT_EQ(run.settings.horiz, pc::RIGHT_TEXT);
     EXPECT_EQ(run.settings.vert, pc::BOTTOM_TEXT);
     EXPECT_EQ(run.colour, pc::WHITE);
+    EXPECT_EQ(run.fill_colour, pc::BLACK) << "the background colour";
+}
+
+int triplex_height(int size) {
+    int height = -1;
+    run_on_display(vga(), "", [&] {
+        pc::settextstyle(pc::TRIPLEX_FONT, pc::HORIZ_DIR, size);
+        height = pc::textheight("W");
+    });
+    return height;
 }
 
 std::vector<traced_text> traced_texts(const std::string& trace) {
@@ -71,11 +87,11 @@ std::vector<traced_text> traced_texts(const std::string& trace) {
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream words(line);
-        std::string what, horiz, vert;
+        std::string what;
         traced_text t{};
         words >> t.at_us >> what;
         if (what != "text") continue;
-        words >> t.x >> t.y >> t.font >> t.size >> horiz >> vert >> t.colour;
+        words >> t.x >> t.y >> t.font >> t.size >> t.horiz >> t.vert >> t.colour;
         const auto open = line.find('"');
         t.text = line.substr(open + 1, line.size() - open - 2);
         texts.push_back(t);

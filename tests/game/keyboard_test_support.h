@@ -31,22 +31,28 @@ pc::sim::result run_on_display(
     const display_case& display, const std::string& script, const std::function<void()>& body,
     const std::string& working_dir = "", const std::function<void()>& in_text_mode = [] {});
 
-// What a keyboard screen left: the run, and the text settings and colour it
-// returned with.
+// What a keyboard screen left: the run, and the text settings, colour and
+// fill colour it returned with.
 struct screen_run {
     pc::sim::result result;
     pc::textsettingstype settings;
     int colour;
+    int fill_colour;
 };
 
 // Runs screen on display with script's keys, called from a caller whose text
 // settings are unusual ones (DEFAULT_FONT at size 3, RIGHT_TEXT, BOTTOM_TEXT)
-// in the COPY_PUT write mode.
+// and whose fill is white, in the COPY_PUT write mode.
 screen_run run_keyboard_screen(const display_case& display, const std::string& script,
                                const std::function<void()>& screen);
 
-// Expects the caller's settings of run_keyboard_screen back, and white.
+// Expects the caller's settings of run_keyboard_screen back, white current
+// and a fill in the background colour.
 void expect_caller_settings_back(const screen_run& run);
+
+// What textheight gives for TRIPLEX_FONT at size, measured in a run of its
+// own (which leaves the machine and the screen metrics of that run).
+int triplex_height(int size);
 
 // One outtextxy of the trace; text keeps the trace's C escapes.
 struct traced_text {
@@ -55,6 +61,8 @@ struct traced_text {
     int y;
     std::string font;
     int size;
+    std::string horiz;
+    std::string vert;
     int colour;
     std::string text;
 };

@@ -209,6 +209,27 @@ TEST(PracticeFileChooser, AFileThatWillNotOpenIsNamedAndTheListComesAgain) {
     EXPECT_EQ(r.first_line, "old\r");
 }
 
+TEST(PracticeFileChooser, AfterAnEmptyNameTheMenuShowsNoNameAndTheOldTextIsPlayed) {
+    scratch_dir dir;
+    dir.write("DRIFTKEY.DAT", "old\n");
+    dir.write("other.dat", "x\n");
+    pc::sim::options options = machine_options(pc::adapter::vga, dir);
+    // The chooser, an empty name, then guided practice.
+    options.script = std::string(game_test::to_the_menu) +
+                     "key 1\nwait 1s\nkey Enter\nwait 2s\nkey 5\nwait 3s\n" + "key Esc\nwait 1s\nkey Esc\n";
+    const auto run = game_test::run_driftkey(options, {});
+    EXPECT_EQ(run.status, 0);
+    std::vector<std::string> menu_lines;
+    bool old_text_shown = false;
+    for (const game_test::drawn_text& t : game_test::drawn_texts(run.trace)) {
+        if (t.x == 30 && t.y == 47) menu_lines.push_back(t.text);
+        old_text_shown = old_text_shown || t.text == "old";
+    }
+    EXPECT_EQ(menu_lines, (std::vector<std::string>{"Practice file: DRIFTKEY.DAT",
+                                                    "Practice file: ", "Practice file: "}));
+    EXPECT_TRUE(old_text_shown) << "guided practice plays the text loaded before";
+}
+
 TEST(PracticeFileChooser, AFileWithoutPracticeLinesIsStillLoaded) {
     scratch_dir dir;
     dir.write("empty.dat", "; nothing to type\n");
@@ -314,6 +335,25 @@ TEST(PracticeFileChooser, WhenMemoryRunsOutTheListHoldsTheNamesCopiedBefore) {
         EXPECT_EQ(found_again.size(), 3u);
         EXPECT_NE(run.trace.find(" refused"), std::string::npos);
     }
+}
+
+TEST(PracticeFileChooser, TheListStopsWhereItsSixteenBitCountEnds) {
+    // A host directory can hold more matches than a 16-bit count can number;
+    // past 32767 the count would turn negative and the names be lost.
+    scratch_dir dir;
+    constexpr int files = 32768;
+    for (int i = 0; i < files; ++i) dir.write("f" + std::to_string(i) + ".dat", "");
+    pc::sim::options options = machine_options(pc::adapter::vga, dir);
+    options.idle_s = 600.0;  // every search call and allocation costs machine time
+    std::int16_t count = -1;
+    std::string last;
+    run_inside(options, [&] {
+        char** list = list_matching_files("*.DAT", &count);
+        if (count > 0) last = list[count - 1];
+        free_file_list();
+    });
+    EXPECT_EQ(count, 32767);
+    EXPECT_EQ(last, "f9998.dat");  // in name order, only the last, f9999.dat, is left out
 }
 
 }  // namespace

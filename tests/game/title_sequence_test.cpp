@@ -3,6 +3,7 @@
 #include "keyboard/title_sequence.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -59,24 +60,36 @@ TEST(TitleAndWarmup, PromptTakesAnyKeyAndTheWarmupLightsTheRestUntilEscape) {
     }
 }
 
-// The sizes a text was drawn in white at the centre, in order, and whether 40
-// twinkles at least lay between two of them.
+// The drawings of a text at the centre, in order, as (colour, size), and
+// whether 40 twinkles at least lay between two drawings in white.
 struct growth {
-    std::vector<int> sizes;
+    std::vector<std::pair<int, int>> drawings;
     bool paced = true;
 };
 
 growth growth_of(const std::string& trace, const std::string& text) {
     growth g;
-    long long last_us = -1;
+    long long last_white_us = -1;
     for (const auto& t : texts_of(trace, text)) {
-        if (t.x != max_x / 2 || t.y != max_y / 2 || t.colour != pc::WHITE) continue;
-        g.sizes.push_back(t.size);
+        if (t.x != max_x / 2 || t.y != max_y / 2) continue;
+        g.drawings.emplace_back(t.colour, t.size);
+        if (t.colour != pc::WHITE) continue;
         // A twinkle costs the machine 500 us.
-        if (last_us >= 0 && t.at_us - last_us < 40 * 500) g.paced = false;
-        last_us = t.at_us;
+        if (last_white_us >= 0 && t.at_us - last_white_us < 40 * 500) g.paced = false;
+        last_white_us = t.at_us;
     }
     return g;
+}
+
+// Each size in white, each but the last wiped in black at that same size
+// before the next one is drawn.
+std::vector<std::pair<int, int>> grown_one_to_eight() {
+    std::vector<std::pair<int, int>> drawings;
+    for (int size = 1; size <= 8; ++size) {
+        drawings.emplace_back(pc::WHITE, size);
+        if (size < 8) drawings.emplace_back(pc::BLACK, size);
+    }
+    return drawings;
 }
 
 TEST(TitleAndWarmup, TitleAndCreditGrowToSizeEightThenTheWarmupTitleTakesTheDisplaysSize) {
@@ -90,36 +103,57 @@ TEST(TitleAndWarmup, TitleAndCreditGrowToSizeEightThenTheWarmupTitleTakesTheDisp
         {displays[2], 8, 431, 447},
         {displays[3], 9, 299, 315},
     };
-    const std::vector<int> one_to_eight = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<std::pair<int, int>> title_drawings = grown_one_to_eight();
+    // Wiped from the centre before it moves to the top.
+    title_drawings.emplace_back(pc::BLACK, 8);
+    const int grown_height = keyboard_test::triplex_height(8);
     for (const display_case& c : cases) {
         SCOPED_TRACE(c.display.name);
+        const int title_height = keyboard_test::triplex_height(c.title_size);
         const auto run = run_sequence("wait 1s\nkey Enter Esc", c.display);
         ASSERT_EQ(run.result.status, 0);
         const std::string& t = run.result.trace;
         const growth title = growth_of(t, "DRIFT-KEY 2");
         const growth credit = growth_of(t, "by Ozo*Fen");
-        EXPECT_EQ(title.sizes, one_to_eight);
-        EXPECT_EQ(credit.sizes, one_to_eight);
+        EXPECT_EQ(title.drawings, title_drawings);
+        EXPECT_EQ(credit.drawings, grown_one_to_eight());
         EXPECT_TRUE(title.paced);
         EXPECT_TRUE(credit.paced);
         // The title at the top: once at size 8 after its growth, then on the
-        // warm-up screen at the display's size.
+        // warm-up screen at the display's size, each 2 rows below its box's
+        // half height.
         const auto titles = texts_of(t, "DRIFT-KEY 2");
         ASSERT_GE(titles.size(), 2u);
-        EXPECT_EQ(titles[titles.size() - 2].size, 8);
-        EXPECT_LT(titles[titles.size() - 2].y, max_y / 4);
-        EXPECT_EQ(titles.back().size, c.title_size);
-        EXPECT_EQ(titles.back().font, "TRIPLEX_FONT");
+        const auto& moved = titles[titles.size() - 2];
+        EXPECT_EQ(moved.size, 8);
+        EXPECT_EQ(moved.x, max_x / 2);
+        EXPECT_EQ(moved.y, grown_height / 2 + 2);
+        EXPECT_EQ(moved.colour, pc::WHITE);
+        const auto& warmup_title = titles.back();
+        EXPECT_EQ(warmup_title.size, c.title_size);
+        EXPECT_EQ(warmup_title.font, "TRIPLEX_FONT");
+        EXPECT_EQ(warmup_title.x, max_x / 2);
+        EXPECT_EQ(warmup_title.y, title_height / 2 + 2);
+        EXPECT_EQ(warmup_title.horiz + " " + warmup_title.vert, "CENTER_TEXT CENTER_TEXT");
         const auto prompt = texts_of(t, "Press [ENTER] to continue...");
         ASSERT_EQ(prompt.size(), 1u);
+        EXPECT_EQ(prompt[0].x, max_x / 2);
         EXPECT_EQ(prompt[0].y, max_y - 16);
+        EXPECT_EQ(prompt[0].font + " " + std::to_string(prompt[0].size), "DEFAULT_FONT 1");
+        EXPECT_EQ(prompt[0].horiz + " " + prompt[0].vert, "CENTER_TEXT CENTER_TEXT");
         const auto caption = texts_of(t, "Typing Warmup");
         const auto end_hint = texts_of(t, "Press [ESC] when done");
         ASSERT_EQ(caption.size(), 1u);
         ASSERT_EQ(end_hint.size(), 1u);
+        const int key_text_colour = keyboard_screen_style(c.display.driver).key_text_colour;
+        for (const auto* line : {&caption[0], &end_hint[0]}) {
+            SCOPED_TRACE(line->text);
+            EXPECT_EQ(line->x, max_x / 2);
+            EXPECT_EQ(line->horiz + " " + line->vert, "CENTER_TEXT TOP_TEXT");
+            EXPECT_EQ(line->colour, key_text_colour);
+        }
         EXPECT_EQ(caption[0].y, c.caption_y);
         EXPECT_EQ(end_hint[0].y, c.end_hint_y);
-        EXPECT_EQ(caption[0].colour, keyboard_screen_style(c.display.driver).key_text_colour);
     }
 }
 

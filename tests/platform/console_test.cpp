@@ -92,16 +92,19 @@ TEST(Console, GetsEditsWithBackspaceAndNeverOverrunsItsBuffer) {
 TEST(Console, GetsEchoesAsTypedAndKeepsControlKeysOutOfTheLine) {
     struct gets_case {
         const char* title;
+        const char* prompt;  // printed before the line is read
         const char* script;
         const char* line;    // what gets stores
         const char* mirror;  // what standard output shows
     };
     const gets_case cases[] = {
-        {"Escape discards what was typed", "type \"wrong\\eright\\r\"", "right", "wrong\\\nright\n"},
-        {"Escape on an empty line", "type \"\\e\\r\"", "", "\\\n\n"},
-        {"Ctrl-C and Ctrl-Z never stored", "type \"a\\x03b\\x1Ac\\r\"", "abc", "abc\n"},
-        {"extended keys never stored", "key a Up F1 b Enter", "ab", "ab\n"},
-        {"Backspace on an empty line does nothing", "type \"\\bx\\r\"", "x", "x\n"},
+        {"Escape discards what was typed", "", "type \"wrong\\eright\\r\"", "right", "wrong\\\nright\n"},
+        {"Escape starts afresh under the reply", "Name ? ", "type \"wrong\\eright\\r\"", "right",
+         "Name ? wrong\\\n       right\n"},
+        {"Escape on an empty line", "", "type \"\\e\\r\"", "", "\\\n\n"},
+        {"Ctrl-C and Ctrl-Z never stored", "", "type \"a\\x03b\\x1Ac\\r\"", "abc", "abc\n"},
+        {"extended keys never stored", "", "key a Up F1 b Enter", "ab", "ab\n"},
+        {"Backspace on an empty line does nothing", "", "type \"\\bx\\r\"", "x", "x\n"},
     };
     for (const gets_case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -109,6 +112,7 @@ TEST(Console, GetsEchoesAsTypedAndKeepsControlKeysOutOfTheLine) {
         char* result = nullptr;
         const auto r = run(
             [&] {
+                printf("%s", c.prompt);
                 result = gets(line, sizeof line);
                 return 0;
             },
@@ -117,6 +121,20 @@ TEST(Console, GetsEchoesAsTypedAndKeepsControlKeysOutOfTheLine) {
         EXPECT_STREQ(line, c.line);
         EXPECT_EQ(r.stdout_text, c.mirror);
     }
+}
+
+TEST(Console, GetsShowsAControlKeyAsACaretAndBackspaceTakesBackAllItShowed) {
+    char line[80] = "";
+    // Ctrl-A, taken back; a Tab from column 1 to 8, taken back; Ctrl-N, kept.
+    const auto r = run(
+        [&] {
+            gets(line, sizeof line);
+            return 0;
+        },
+        "type \"a\\x01\\b\\t\\bc\\x0E\\r\"");
+    EXPECT_STREQ(line, "ac\x0E");
+    EXPECT_EQ(r.stdout_text, "a^A\b \b\b \b\t\b\b\b\b\b\b\bc^N\n");
+    EXPECT_EQ(r.text_dump, "ac^N\n");
 }
 
 TEST(Console, GetsShowsTheKeysBeforeEnter) {
