@@ -22,7 +22,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
-#include "platform/realtime.h"
+#include "platform/realtime/realtime.h"
 #include "state/program_state.h"
 
 namespace {

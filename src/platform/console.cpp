@@ -3,13 +3,15 @@
 // key reads.
 #include "platform/console.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/code_page.h"
 #include "platform/internal.h"
 
 namespace pc {
@@ -58,8 +60,26 @@ void screen_put(unsigned char c) {
     s.dirty = true;
 }
 
+// Writes to the host's standard output; false when that fails (its reader
+// gone, say). The SIGPIPE a reader gone raises is taken here, so that it
+// ends only the mirror; a SIGPIPE sent to the program still reaches it.
+bool write_host_stdout(const std::string& out) {
+    sigset_t pipe_signal, before;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+    const bool written =
+        std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
+    if (!written && errno == EPIPE) {
+        const timespec no_wait{};
+        sigtimedwait(&pipe_signal, nullptr, &no_wait);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return written;
+}
+
 // Bytes onto the host's standard output, as they were written; the upper
-// half of code page 437 as UTF-8.
+// half of code page 437 as UTF-8. Once a write fails, the mirror stops.
 void mirror_write(const char* bytes, std::size_t count) {
     if (count == 0) return;
     machine& m = the_machine();
@@ -74,9 +94,8 @@ void mirror_write(const char* bytes, std::size_t count) {
     }
     if (m.config.capture_stdout) {
         m.captured_stdout += out;
-    } else {
-        std::fwrite(out.data(), 1, out.size(), stdout);
-        std::fflush(stdout);
+    } else if (!m.stdout_closed && !write_host_stdout(out)) {
+        m.stdout_closed = true;
     }
     m.stdout_line_open = bytes[count - 1] != '\n';
 }
@@ -92,26 +111,6 @@ void write_text(const char* bytes, std::size_t count) {
 void console_write(const char* bytes, std::size_t count) { write_text(bytes, count); }
 
 namespace detail {
-
-char32_t cp437_to_unicode(unsigned char code) { return code == 0 ? U' ' : cp437_unicode[code]; }
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 void clear_text_screen() {
     text_screen& s = screen();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/code_page.h"  // the conversions the pieces share
 #include "platform/machine.h"
 
 namespace pc::detail {
@@ -68,10 +69,5 @@ void silence_speaker();
 // Switches the screen between text and graphics and tells the backend.
 void set_screen_mode(screen_mode mode);
 void clear_text_screen();
-
-// The Unicode character of a code page 437 byte.
-char32_t cp437_to_unicode(unsigned char code);
-// Appends c as UTF-8.
-void append_utf8(std::string& out, char32_t c);
 
 }  // namespace pc::detail

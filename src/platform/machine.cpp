@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/internal.h"
+#include "platform/key_words.h"
 
 namespace pc {
 
@@ -83,18 +84,20 @@ void request_deadline(std::uint64_t at_us) {
 
 bool push_key(std::uint16_t word) {
     machine& m = *current;
-    const int next_tail = (m.key_tail + 1) % 16;
+    const int next_tail = (m.key_tail + 1) % machine::key_ring_slots;
     if (next_tail == m.key_head) return false;  // full: the BIOS drops the key
     m.key_ring[m.key_tail] = word;
     m.key_tail = next_tail;
     return true;
 }
 
-void set_shift_flags(std::uint8_t flags) { current->shift_flags = flags & 3; }
+void set_shift_flags(std::uint8_t flags) {
+    current->shift_flags = flags & (key_words::right_shift_flag | key_words::left_shift_flag);
+}
 
 int keys_waiting() {
     const machine& m = *current;
-    return (m.key_tail - m.key_head + 16) % 16;
+    return (m.key_tail - m.key_head + machine::key_ring_slots) % machine::key_ring_slots;
 }
 
 namespace detail {
@@ -110,7 +113,7 @@ int take_key(bool line_read) {
         }
     }
     const std::uint16_t word = m.key_ring[m.key_head];
-    m.key_head = (m.key_head + 1) % 16;
+    m.key_head = (m.key_head + 1) % machine::key_ring_slots;
     trace("key 0x%04X", word);
     spend(cost_us::take_key);
     return word;

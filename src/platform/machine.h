@@ -121,7 +121,8 @@ struct machine {
     text_screen text;
 
     // BIOS keyboard ring: 16 slots, 15 usable.
-    std::uint16_t key_ring[16] = {};
+    static constexpr int key_ring_slots = 16;
+    std::uint16_t key_ring[key_ring_slots] = {};
     int key_head = 0;
     int key_tail = 0;
     std::uint8_t shift_flags = 0;
@@ -134,6 +135,8 @@ struct machine {
     std::uint32_t rand_state = 1;
     std::string captured_stdout;
     bool stdout_line_open = false;
+    // A write to the host's standard output failed: the mirror has stopped.
+    bool stdout_closed = false;
 };
 
 machine& the_machine();

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/key_words.h"
+
 namespace pc {
 
 namespace {
@@ -24,7 +26,7 @@ const key_row rows[] = {
 };
 
 std::uint8_t scan_of_printable(unsigned char c) {
-    if (c == ' ') return 0x39;
+    if (c == ' ') return static_cast<std::uint8_t>(key_words::space >> 8);
     for (const key_row& row : rows) {
         for (const char* set : {row.plain, row.shifted}) {
             if (const char* at = std::strchr(set, c); at != nullptr && c != 0) {
@@ -40,23 +42,46 @@ struct named_key {
     std::uint16_t word;
 };
 
+using namespace key_words;
+
 const named_key named_keys[] = {
-    {"enter", 0x1C0D}, {"esc", 0x011B},  {"tab", 0x0F09},  {"backspace", 0x0E08}, {"space", 0x3920},
-    {"up", 0x4800},    {"down", 0x5000}, {"left", 0x4B00}, {"right", 0x4D00},     {"home", 0x4700},
-    {"end", 0x4F00},   {"pgup", 0x4900}, {"pgdn", 0x5100}, {"ins", 0x5200},       {"del", 0x5300},
-    {"f1", 0x3B00},    {"f2", 0x3C00},   {"f3", 0x3D00},   {"f4", 0x3E00},        {"f5", 0x3F00},
-    {"f6", 0x4000},    {"f7", 0x4100},   {"f8", 0x4200},   {"f9", 0x4300},        {"f10", 0x4400},
-    {"f11", 0x8500},   {"f12", 0x8600},
+    {"enter", enter},
+    {"esc", escape},
+    {"tab", tab},
+    {"backspace", backspace},
+    {"space", space},
+    {"up", up},
+    {"down", down},
+    {"left", left},
+    {"right", right},
+    {"home", home},
+    {"end", end},
+    {"pgup", page_up},
+    {"pgdn", page_down},
+    {"ins", insert},
+    {"del", del},
+    {"f1", function_key(1)},
+    {"f2", function_key(2)},
+    {"f3", function_key(3)},
+    {"f4", function_key(4)},
+    {"f5", function_key(5)},
+    {"f6", function_key(6)},
+    {"f7", function_key(7)},
+    {"f8", function_key(8)},
+    {"f9", function_key(9)},
+    {"f10", function_key(10)},
+    {"f11", function_key(11)},
+    {"f12", function_key(12)},
 };
 
 }  // namespace
 
 std::uint16_t key_word_for_char(unsigned char c) {
     switch (c) {
-        case '\r': return 0x1C0D;
-        case 27: return 0x011B;
-        case '\t': return 0x0F09;
-        case '\b': return 0x0E08;
+        case '\r': return key_words::enter;
+        case 27: return key_words::escape;
+        case '\t': return key_words::tab;
+        case '\b': return key_words::backspace;
         default: break;
     }
     if (c >= 1 && c <= 26) {  // Ctrl+letter

@@ -4,11 +4,13 @@
 
 #include "app/startup.h"
 #include "platform/machine.h"
-#include "platform/realtime.h"
+#include "platform/realtime/realtime.h"
 
 int main(int argc, char** argv) {
-    const pc::machine_config config = pc::realtime::host_config();
+    // The backend first: it sees that standard input, output and error are
+    // open before anything else opens a file.
     std::unique_ptr<pc::backend> host = pc::realtime::open_backend();
+    const pc::machine_config config = pc::realtime::host_config();
     pc::reset_machine(config, host.get());
     // The program sees a DOS command line: its own name, then the arguments.
     argv[0] = const_cast<char*>("DRIFTKEY");

@@ -4,8 +4,9 @@
 //
 //   x11_probe shot WINDOW OUT.ppm        the window's picture as a PPM file
 //   x11_probe close WINDOW               asks the window to close (WM_DELETE_WINDOW)
-//   x11_probe measure IN.ppm X Y W H     "lit=N colours=M" of a region: pixels
-//                                        that are not black, distinct colours among them
+//   x11_probe measure IN.ppm X Y W H     "lit=N colours=M green=G" of a region: pixels
+//                                        that are not black, distinct colours among
+//                                        them, and lit pixels more green than red or blue
 //   x11_probe diff A.ppm B.ppm           the number of pixels that differ
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -107,6 +108,7 @@ int measure(const char* path, int x0, int y0, int w, int h) {
     image img;
     if (!read_ppm(path, &img)) return fail(std::string("cannot read ") + path);
     long lit = 0;
+    long green = 0;
     std::set<std::uint32_t> colours;
     for (int y = std::max(y0, 0); y < std::min(y0 + h, img.h); ++y) {
         for (int x = std::max(x0, 0); x < std::min(x0 + w, img.w); ++x) {
@@ -114,9 +116,11 @@ int measure(const char* path, int x0, int y0, int w, int h) {
             if (c == 0) continue;
             ++lit;
             colours.insert(c);
+            const std::uint32_t r = c >> 16, g = c >> 8 & 0xFF, b = c & 0xFF;
+            if (g > r && g > b) ++green;
         }
     }
-    std::printf("lit=%ld colours=%zu\n", lit, colours.size());
+    std::printf("lit=%ld colours=%zu green=%ld\n", lit, colours.size(), green);
     return 0;
 }
 

@@ -1,8 +1,11 @@
 // The text console: the screen, its standard-output mirror and its key reads.
 #include "platform/console.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +213,30 @@ TEST(Console, AFatalMessageStandsOnALineOfItsOwn) {
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.stdout_text,
               "Press ENTER to continue...\nBGI Error: Graphics not initialized (use 'initgraph')\n");
+}
+
+// Standard output into a pipe whose reader has gone (`driftkey | head -n 1`):
+// the first write that fails stops the mirror, and the SIGPIPE it raises
+// does not end the program, whose screen goes on. Run in a child that has
+// the signal's default action, which would kill it.
+TEST(ConsoleDeathTest, AGoneReaderOfStandardOutputStopsOnlyTheMirror) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto program_on_a_broken_pipe = [] {
+        std::signal(SIGPIPE, SIG_DFL);
+        int ends[2];
+        if (pipe(ends) != 0) std::_Exit(2);
+        close(ends[0]);
+        dup2(ends[1], STDOUT_FILENO);
+        sim::options opts;
+        const sim::result r = sim::run(opts, [] {
+            printf("lost\n");
+            printf("still shown\n");
+            return 0;
+        });
+        const bool went_on = r.status == 0 && r.text_dump == "lost\nstill shown\n";
+        std::_Exit(went_on && the_machine().stdout_closed ? 0 : 1);
+    };
+    EXPECT_EXIT(program_on_a_broken_pipe(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

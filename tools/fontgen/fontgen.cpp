@@ -23,7 +23,7 @@
 
 #include <zlib.h>
 
-#include "platform/cp437.h"
+#include "platform/code_page.h"
 
 namespace {
 

@@ -1,10 +1,14 @@
 // Host keyboard events to BIOS key words (see key_translation.h).
 #include "platform/sdl/key_translation.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <SDL_keycode.h>
 #include <SDL_scancode.h>
 
-#include "platform/internal.h"
+#include "platform/code_page.h"
+#include "platform/key_words.h"
 #include "platform/scancodes.h"
 
 namespace pc::sdl {
@@ -129,21 +133,41 @@ struct fixed_key {
     std::uint16_t plain, shift, ctrl, alt;
 };
 
+using namespace key_words;
+
+constexpr fixed_key function_row(int scancode, int n) {
+    return {scancode, function_key(n), function_key(n, held::shift), function_key(n, held::ctrl),
+            function_key(n, held::alt)};
+}
+
 constexpr fixed_key fixed_keys[] = {
-    {SDL_SCANCODE_ESCAPE, 0x011B, 0x011B, 0x011B, 0},   {SDL_SCANCODE_BACKSPACE, 0x0E08, 0x0E08, 0x0E7F, 0},
-    {SDL_SCANCODE_TAB, 0x0F09, 0x0F00, 0, 0},           {SDL_SCANCODE_RETURN, 0x1C0D, 0x1C0D, 0x1C0A, 0},
-    {SDL_SCANCODE_KP_ENTER, 0x1C0D, 0x1C0D, 0x1C0A, 0}, {SDL_SCANCODE_F1, 0x3B00, 0x5400, 0x5E00, 0x6800},
-    {SDL_SCANCODE_F2, 0x3C00, 0x5500, 0x5F00, 0x6900},  {SDL_SCANCODE_F3, 0x3D00, 0x5600, 0x6000, 0x6A00},
-    {SDL_SCANCODE_F4, 0x3E00, 0x5700, 0x6100, 0x6B00},  {SDL_SCANCODE_F5, 0x3F00, 0x5800, 0x6200, 0x6C00},
-    {SDL_SCANCODE_F6, 0x4000, 0x5900, 0x6300, 0x6D00},  {SDL_SCANCODE_F7, 0x4100, 0x5A00, 0x6400, 0x6E00},
-    {SDL_SCANCODE_F8, 0x4200, 0x5B00, 0x6500, 0x6F00},  {SDL_SCANCODE_F9, 0x4300, 0x5C00, 0x6600, 0x7000},
-    {SDL_SCANCODE_F10, 0x4400, 0x5D00, 0x6700, 0x7100}, {SDL_SCANCODE_F11, 0x8500, 0x8700, 0x8900, 0x8B00},
-    {SDL_SCANCODE_F12, 0x8600, 0x8800, 0x8A00, 0x8C00}, {SDL_SCANCODE_UP, 0x4800, 0x4800, 0, 0},
-    {SDL_SCANCODE_DOWN, 0x5000, 0x5000, 0, 0},          {SDL_SCANCODE_LEFT, 0x4B00, 0x4B00, 0x7300, 0},
-    {SDL_SCANCODE_RIGHT, 0x4D00, 0x4D00, 0x7400, 0},    {SDL_SCANCODE_HOME, 0x4700, 0x4700, 0x7700, 0},
-    {SDL_SCANCODE_END, 0x4F00, 0x4F00, 0x7500, 0},      {SDL_SCANCODE_PAGEUP, 0x4900, 0x4900, 0x8400, 0},
-    {SDL_SCANCODE_PAGEDOWN, 0x5100, 0x5100, 0x7600, 0}, {SDL_SCANCODE_INSERT, 0x5200, 0x5200, 0, 0},
-    {SDL_SCANCODE_DELETE, 0x5300, 0x5300, 0, 0},
+    {SDL_SCANCODE_ESCAPE, escape, escape, escape, 0},
+    {SDL_SCANCODE_BACKSPACE, backspace, backspace, ctrl_backspace, 0},
+    {SDL_SCANCODE_TAB, tab, shift_tab, 0, 0},
+    {SDL_SCANCODE_RETURN, enter, enter, ctrl_enter, 0},
+    {SDL_SCANCODE_KP_ENTER, enter, enter, ctrl_enter, 0},
+    function_row(SDL_SCANCODE_F1, 1),
+    function_row(SDL_SCANCODE_F2, 2),
+    function_row(SDL_SCANCODE_F3, 3),
+    function_row(SDL_SCANCODE_F4, 4),
+    function_row(SDL_SCANCODE_F5, 5),
+    function_row(SDL_SCANCODE_F6, 6),
+    function_row(SDL_SCANCODE_F7, 7),
+    function_row(SDL_SCANCODE_F8, 8),
+    function_row(SDL_SCANCODE_F9, 9),
+    function_row(SDL_SCANCODE_F10, 10),
+    function_row(SDL_SCANCODE_F11, 11),
+    function_row(SDL_SCANCODE_F12, 12),
+    {SDL_SCANCODE_UP, up, up, 0, 0},
+    {SDL_SCANCODE_DOWN, down, down, 0, 0},
+    {SDL_SCANCODE_LEFT, left, left, ctrl_left, 0},
+    {SDL_SCANCODE_RIGHT, right, right, ctrl_right, 0},
+    {SDL_SCANCODE_HOME, home, home, ctrl_home, 0},
+    {SDL_SCANCODE_END, end, end, ctrl_end, 0},
+    {SDL_SCANCODE_PAGEUP, page_up, page_up, ctrl_page_up, 0},
+    {SDL_SCANCODE_PAGEDOWN, page_down, page_down, ctrl_page_down, 0},
+    {SDL_SCANCODE_INSERT, insert, insert, 0, 0},
+    {SDL_SCANCODE_DELETE, del, del, 0, 0},
 };
 
 // The keypad's digits and point: characters with Num Lock on (and Shift
@@ -154,10 +178,10 @@ struct keypad_key {
 };
 
 constexpr keypad_key keypad_keys[] = {
-    {SDL_SCANCODE_KP_7, 0x4700}, {SDL_SCANCODE_KP_8, 0x4800},      {SDL_SCANCODE_KP_9, 0x4900},
-    {SDL_SCANCODE_KP_4, 0x4B00}, {SDL_SCANCODE_KP_5, 0},           {SDL_SCANCODE_KP_6, 0x4D00},
-    {SDL_SCANCODE_KP_1, 0x4F00}, {SDL_SCANCODE_KP_2, 0x5000},      {SDL_SCANCODE_KP_3, 0x5100},
-    {SDL_SCANCODE_KP_0, 0x5200}, {SDL_SCANCODE_KP_PERIOD, 0x5300},
+    {SDL_SCANCODE_KP_7, home},   {SDL_SCANCODE_KP_8, up},       {SDL_SCANCODE_KP_9, page_up},
+    {SDL_SCANCODE_KP_4, left},   {SDL_SCANCODE_KP_5, 0},        {SDL_SCANCODE_KP_6, right},
+    {SDL_SCANCODE_KP_1, end},    {SDL_SCANCODE_KP_2, down},     {SDL_SCANCODE_KP_3, page_down},
+    {SDL_SCANCODE_KP_0, insert}, {SDL_SCANCODE_KP_PERIOD, del},
 };
 
 bool is_modifier_key(int scancode) {
@@ -176,10 +200,6 @@ bool is_modifier_key(int scancode) {
         case SDL_SCANCODE_SCROLLLOCK: return true;
         default: return false;
     }
-}
-
-std::uint16_t word(std::uint8_t scan, std::uint8_t character) {
-    return static_cast<std::uint16_t>(scan << 8 | character);
 }
 
 // Ctrl with a key other than a letter: the few ASCII control characters the
@@ -206,30 +226,6 @@ std::uint16_t alt_word(std::uint8_t scan) {
     return 0;
 }
 
-// Decodes one UTF-8 sequence at *p, moving *p past it; U+FFFD for a broken one.
-char32_t next_code_point(const unsigned char*& p) {
-    const unsigned char lead = *p++;
-    int extra = 0;
-    char32_t c = 0;
-    if (lead < 0x80) return lead;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        c = lead & 0x07;
-    } else
-        return 0xFFFD;
-    for (int i = 0; i < extra; ++i) {
-        if ((*p & 0xC0) != 0x80) return 0xFFFD;
-        c = c << 6 | (*p++ & 0x3F);
-    }
-    return c;
-}
-
 }  // namespace
 
 std::uint8_t pc_scan_code(int scancode) {
@@ -241,25 +237,9 @@ std::uint8_t pc_scan_code(int scancode) {
 
 std::uint8_t bios_shift_flags(std::uint16_t mod) {
     std::uint8_t flags = 0;
-    if (mod & KMOD_RSHIFT) flags |= 0x01;
-    if (mod & KMOD_LSHIFT) flags |= 0x02;
-    if (mod & KMOD_CTRL) flags |= 0x04;
-    if (mod & KMOD_ALT) flags |= 0x08;
-    if (mod & KMOD_SCROLL) flags |= 0x10;
-    if (mod & KMOD_NUM) flags |= 0x20;
-    if (mod & KMOD_CAPS) flags |= 0x40;
+    if (mod & KMOD_RSHIFT) flags |= right_shift_flag;
+    if (mod & KMOD_LSHIFT) flags |= left_shift_flag;
     return flags;
-}
-
-unsigned char unicode_to_cp437(char32_t c) {
-    if (c >= 0x20 && c < 0x7F) return static_cast<unsigned char>(c);
-    if (c < 0x80) return 0;  // control characters come from key presses, not text
-    for (int code = 0x80; code <= 0xFF; ++code) {
-        if (detail::cp437_to_unicode(static_cast<unsigned char>(code)) == c) {
-            return static_cast<unsigned char>(code);
-        }
-    }
-    return 0;
 }
 
 key_actions key_translator::flags_of(std::uint16_t mod) {
@@ -333,8 +313,13 @@ key_actions key_translator::on_text(const char* utf8) {
     const int scan = text_scan_;
     text_scan_ = -1;
     if (dropped) return actions;
-    for (auto p = reinterpret_cast<const unsigned char*>(utf8); *p != 0;) {
-        const unsigned char c = unicode_to_cp437(next_code_point(p));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8);
+    for (std::size_t left = std::strlen(utf8); left > 0;) {
+        char32_t code = 0;
+        const std::size_t taken = std::max<std::size_t>(detail::next_utf8(bytes, left, &code), 1);
+        bytes += std::min(taken, left);
+        left -= std::min(taken, left);
+        const unsigned char c = detail::unicode_to_cp437(code);
         if (c == 0) continue;
         // Text with no key press of its own (an input method) takes the scan
         // code of the US key for the character, if there is one.

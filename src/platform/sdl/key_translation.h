@@ -40,11 +40,8 @@ struct key_actions {
 std::uint8_t pc_scan_code(int scancode);
 
 // The BIOS shift flags of a modifier state: bit 0 right Shift, bit 1 left
-// Shift, bit 2 Ctrl, bit 3 Alt, bit 4 Scroll Lock, bit 5 Num Lock, bit 6 Caps Lock.
+// Shift. The game reads no other flag, so the machine keeps no other.
 std::uint8_t bios_shift_flags(std::uint16_t mod);
-
-// The code page 437 byte of a Unicode character, 0 when it has none.
-unsigned char unicode_to_cp437(char32_t c);
 
 // Pairs key presses with the text they produce. One per window.
 class key_translator {

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/sdl/host_clock.h"
+#include "platform/host/host_clock.h"
 
 namespace pc::sdl {
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,9 @@
 
 #include <SDL_syswm.h>
 
+#include "platform/host/host_clock.h"
 #include "platform/runtime.h"
-#include "platform/sdl/host_clock.h"
+#include "platform/sdl/window.h"
 
 namespace pc::sdl {
 
@@ -44,6 +46,39 @@ constexpr std::uint64_t held_slice_us = 5'000;
 // text of normal intensity.
 constexpr std::uint32_t mono_bright = 0x41FF00;
 constexpr std::uint32_t mono_normal = 0x2BAA00;
+
+// SIGHUP and SIGPIPE end the program as SIGINT and SIGTERM do (SDL turns
+// those two into a quit itself): with status 0, the window closed. A write to
+// a reader gone raises no SIGPIPE here: the mirror takes it (console.cpp).
+constexpr int stop_signals[] = {SIGHUP, SIGPIPE};
+volatile std::sig_atomic_t stop_signal = 0;
+struct sigaction previous_stop_handlers[std::size(stop_signals)];
+bool stop_handler_taken[std::size(stop_signals)] = {};
+
+void on_stop_signal(int signal) { stop_signal = signal; }
+
+void take_stop_signals() {
+    stop_signal = 0;
+    for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
+        struct sigaction& before = previous_stop_handlers[i];
+        // A signal the program was started with ignored (nohup) stays ignored.
+        if (sigaction(stop_signals[i], nullptr, &before) != 0 ||
+            ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_IGN)) {
+            continue;
+        }
+        struct sigaction action {};
+        sigemptyset(&action.sa_mask);
+        action.sa_handler = on_stop_signal;  // no SA_RESTART: the signal cuts a wait short
+        stop_handler_taken[i] = sigaction(stop_signals[i], &action, nullptr) == 0;
+    }
+}
+
+void give_back_stop_signals() {
+    for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
+        if (stop_handler_taken[i]) sigaction(stop_signals[i], &previous_stop_handlers[i], nullptr);
+        stop_handler_taken[i] = false;
+    }
+}
 
 bool is_empty(const char* text) { return text == nullptr || *text == '\0'; }
 
@@ -122,6 +157,7 @@ std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher
         b->ticks_origin_wall_us_ =
             static_cast<std::int64_t>(edge_wall_us) - static_cast<std::int64_t>(edge_ms * 1000) + 500;
     }
+    take_stop_signals();
     SDL_StartTextInput();
     return b;
 }
@@ -129,6 +165,7 @@ std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher
 window_backend::~window_backend() { close(); }
 
 void window_backend::close() {
+    give_back_stop_signals();
     if (speaker_ != nullptr) speaker_->finish();
     speaker_.reset();
     presenter_.reset();
@@ -149,6 +186,10 @@ std::uint64_t window_backend::event_wall_us(std::uint32_t timestamp_ms) const {
 
 // ---------------------------------------------------------------------------
 // Host events.
+
+void window_backend::end_on_signal() {
+    if (stop_signal != 0) pc::exit(0);
+}
 
 bool window_backend::apply(const key_actions& actions, std::uint32_t timestamp_ms) {
     if (actions.shift_changed) set_shift_flags(actions.shift_flags);
@@ -243,6 +284,14 @@ void window_backend::wait_host(std::uint64_t until_wall_us) {
 // ---------------------------------------------------------------------------
 // The picture.
 
+bool window_backend::monochrome_monitor() const {
+    // The monitor is the one of the display the program chose: that of the
+    // graphics mode opened last (720 wide is the Hercules card's only mode),
+    // and before any, that of the adapter detected.
+    const machine& m = the_machine();
+    return graphics_opened_ ? m.fb.width == 720 : m.config.detected == adapter::herc;
+}
+
 void window_backend::present_if_due() {
     if (presenter_ == nullptr) return;  // closed
     const std::uint64_t wall_us = realtime::wall_now_us();
@@ -271,7 +320,7 @@ void window_backend::present_if_due() {
         pic.width = text_raster::width;
         pic.height = text_raster::height;
         pic.pixels = text_.pixels();
-        const bool mono = m.config.detected == adapter::herc;
+        const bool mono = monochrome_monitor();
         for (int i = 0; i < 16; ++i) {
             pic.palette_rgb[i] = !mono ? pc_palette[i] : i == 0 ? 0 : i < 8 ? mono_normal : mono_bright;
         }
@@ -282,7 +331,7 @@ void window_backend::present_if_due() {
         pic.width = fb.width;
         pic.height = fb.height;
         pic.pixels = fb.pixels;
-        const bool mono = fb.width == 720;  // the Hercules card's only mode
+        const bool mono = monochrome_monitor();
         for (int i = 0; i < 16; ++i) {
             const std::uint32_t c = screen_palette(i);
             pic.palette_rgb[i] = mono && c != 0 ? mono_bright : c;
@@ -314,6 +363,7 @@ void window_backend::keep_in_step(std::uint64_t now_us) {
             return;
         }
         wait_host(due_us);
+        end_on_signal();
         wall_us = realtime::wall_now_us();
         if (wall_us < due_us) {
             if (wall_us - last_change_wall_us_ >= pump_period_us) keys_held_ = false;
@@ -325,6 +375,7 @@ void window_backend::keep_in_step(std::uint64_t now_us) {
 
 std::uint64_t window_backend::on_deadline(std::uint64_t now_us) {
     if (presenter_ == nullptr) return now_us + pump_period_us;  // closed
+    end_on_signal();
     ++pass_;
     keep_in_step(now_us);
     pump();
@@ -351,6 +402,7 @@ bool window_backend::wait_for_key() {
     for (;;) {
         // The program is blocked in its key read and sees nothing until a key
         // comes, so shift changes before it may follow one another at once.
+        end_on_signal();
         ++pass_;
         keys_held_ = false;
         pump();
@@ -369,11 +421,22 @@ void window_backend::on_speaker(std::uint64_t at_us, int freq_hz) {
     if (speaker_ != nullptr) speaker_->change(at_us, freq_hz);
 }
 
-void window_backend::on_mode_change() { mode_changed_ = true; }
+void window_backend::on_mode_change() {
+    mode_changed_ = true;
+    if (the_machine().mode == screen_mode::graphics) graphics_opened_ = true;
+}
 
 void window_backend::on_exit(int status) {
     (void)status;
     close();
+}
+
+}  // namespace pc::sdl
+
+namespace pc::sdl {
+
+std::unique_ptr<backend> open_window(realtime::observer* watcher, std::string* why_not) {
+    return window_backend::open(watcher, why_not);
 }
 
 }  // namespace pc::sdl

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/observer.h"
+#include "platform/host/pacing.h"
 #include "platform/machine.h"
-#include "platform/realtime.h"
 #include "platform/sdl/key_translation.h"
-#include "platform/sdl/pacing.h"
 #include "platform/sdl/speaker_output.h"
 #include "platform/sdl/text_raster.h"
 #include "platform/sdl/window_presenter.h"
@@ -48,6 +48,8 @@ private:
     std::uint64_t wait_timeout_us() const;
     std::uint64_t event_wall_us(std::uint32_t timestamp_ms) const;
     void close();
+    void end_on_signal();
+    bool monochrome_monitor() const;
 
     std::unique_ptr<window_presenter> presenter_;
     std::unique_ptr<speaker_output> speaker_;
@@ -77,6 +79,9 @@ private:
     text_raster text_;
     std::vector<rect> changed_;
     bool mode_changed_ = true;
+    // Graphics have been opened: from then on the monitor is that of the
+    // graphics mode, not that of the adapter detected.
+    bool graphics_opened_ = false;
     std::uint64_t drawn_cursor_phase_ = ~0ull;
 
     realtime::clock_pacer pacer_;

@@ -12,7 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/realtime.h"
+#include "platform/host/host_clock.h"
 #include "platform/runtime.h"
 
 namespace pc::terminal {
@@ -176,7 +176,9 @@ void terminal_backend::release() {
 }
 
 void terminal_backend::end_on_signal() {
-    if (stop_signal != 0) pc::exit(0);
+    // Here the screen is standard output: once the mirror has stopped (its
+    // reader gone), nothing can show the game any more.
+    if (stop_signal != 0 || the_machine().stdout_closed) pc::exit(0);
 }
 
 void terminal_backend::push_words(const std::vector<std::uint16_t>& words) {

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/pacing.h"
 #include "platform/machine.h"
-#include "platform/sdl/pacing.h"
 #include "platform/terminal/terminal_keys.h"
 
 namespace pc::terminal {
@@ -19,10 +19,11 @@ namespace pc::terminal {
 class terminal_backend final : public backend {
 public:
     // Takes over standard input (raw, when it is a terminal) and the signals
-    // that end a process: SIGINT, SIGTERM, SIGHUP and SIGPIPE (the reader of
-    // standard output gone) end the program with status 0; the others give
-    // the terminal back, then end the process as they would have. Signals
-    // ignored at the start stay ignored.
+    // that end a process: SIGINT, SIGTERM, SIGHUP and SIGPIPE end the program
+    // with status 0, and so does standard output that can no longer be
+    // written (its reader gone); the others give the terminal back, then end
+    // the process as they would have. Signals ignored at the start stay
+    // ignored.
     // why_no_window: the cause to name when the program opens graphics.
     explicit terminal_backend(std::string why_no_window);
     ~terminal_backend() override;

@@ -178,10 +178,11 @@ TEST(KeyTranslation, ShiftFlagsComeFromEachEvent) {
     EXPECT_EQ(out.words, (std::vector<std::uint16_t>{0x3042}));
 }
 
-TEST(KeyTranslation, OtherModifiersSetTheirBiosBits) {
-    EXPECT_EQ(pc::sdl::bios_shift_flags(KMOD_RCTRL), 0x04);
-    EXPECT_EQ(pc::sdl::bios_shift_flags(KMOD_LALT), 0x08);
-    EXPECT_EQ(pc::sdl::bios_shift_flags(KMOD_NUM | KMOD_CAPS), 0x60);
+// The machine keeps only the two Shift flags: Ctrl, Alt and the locks give
+// none, so holding them is no keyboard change of its own.
+TEST(KeyTranslation, OnlyTheShiftKeysSetFlags) {
+    EXPECT_EQ(pc::sdl::bios_shift_flags(KMOD_RCTRL | KMOD_LALT | KMOD_NUM | KMOD_CAPS | KMOD_SCROLL), 0);
+    EXPECT_EQ(pc::sdl::bios_shift_flags(KMOD_RSHIFT | KMOD_LCTRL), 0x01);
 }
 
 TEST(KeyTranslation, EveryLetterKeyHasItsPcScanCode) {
@@ -192,15 +193,6 @@ TEST(KeyTranslation, EveryLetterKeyHasItsPcScanCode) {
     for (int i = 0; i < 26; ++i)
         EXPECT_EQ(pc::sdl::pc_scan_code(SDL_SCANCODE_A + i), expected[i]) << char('a' + i);
     EXPECT_EQ(pc::sdl::pc_scan_code(SDL_SCANCODE_APPLICATION), 0);
-}
-
-TEST(KeyTranslation, UnicodeToCodePage437) {
-    EXPECT_EQ(pc::sdl::unicode_to_cp437(U'A'), 'A');
-    EXPECT_EQ(pc::sdl::unicode_to_cp437(U'\u00E9'), 0x82);  // é
-    EXPECT_EQ(pc::sdl::unicode_to_cp437(U'\u00A0'), 0xFF);  // no-break space
-    EXPECT_EQ(pc::sdl::unicode_to_cp437(U'\u2500'), 0xC4);  // box drawing
-    EXPECT_EQ(pc::sdl::unicode_to_cp437(U'\n'), 0);
-    EXPECT_EQ(pc::sdl::unicode_to_cp437(U'\u20AC'), 0);  // euro sign: none
 }
 
 }  // namespace

@@ -1,17 +1,33 @@
 // The real-time virtual PC's entry (see realtime.h): the choice between the
 // window and the terminal, and the machine's start from the host clock.
-#include "platform/realtime.h"
+#include "platform/realtime/realtime.h"
 
+#include <cerrno>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include "platform/sdl/window_backend.h"
+#include "platform/sdl/window.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace pc::realtime {
 
+void open_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is the one just found closed.
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
 std::unique_ptr<backend> open_backend(const options& opts) {
+    open_standard_descriptors();
     std::string why;
-    if (std::unique_ptr<backend> window = sdl::window_backend::open(opts.watcher, &why)) return window;
+    if (std::unique_ptr<backend> window = sdl::open_window(opts.watcher, &why)) return window;
     if (opts.why_no_window != nullptr) *opts.why_no_window = why;
     if (opts.require_window) return nullptr;
     return std::make_unique<terminal::terminal_backend>(why);

@@ -1,5 +1,5 @@
 // Pacing arithmetic of the real-time backends (see pacing.h).
-#include "platform/sdl/pacing.h"
+#include "platform/host/pacing.h"
 
 #include <algorithm>
 

@@ -44,14 +44,20 @@ TEST(TerminalKeys, BytesToKeyWords) {
         {"\x1b[1;5C", {0x4D00}},               // modifiers are let go
         {"\x1b[Z", {0x0F00}},                  // Shift+Tab
         {"\x1b[99~x", {0x2D78}},               // an unknown sequence gives nothing
+        // Numbers past any key's name nothing, however long: 2^32 + 3 must
+        // not wrap round to Del.
+        {"\x1b[4294967299~\x1b[99999999999~x", {0x2D78}},
+        {"\x1b[3;99999999999~", {0x5300}},  // a long modifier is let go too
         {"\x1b"
          "a",
          {0x1E00}},              // Alt+A
         {"\xC3\xA9", {0x0082}},  // é in code page 437
         {"\xE2\x82\xAC", {}},    // no euro sign in it
     };
-    for (const key_case& c : cases)
-        EXPECT_EQ(decode_all(c.bytes), c.expected) << testing::PrintToString(std::string(c.bytes));
+    for (const key_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        EXPECT_EQ(decode_all(c.bytes), c.expected);
+    }
 }
 
 TEST(TerminalKeys, HoldsWhatMayStillGrowIntoAKey) {

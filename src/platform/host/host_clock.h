@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
-#include "platform/realtime.h"  // wall_now_us
-
 namespace pc::realtime {
+
+// The host's monotonic clock in microseconds, from an arbitrary start: the
+// clock the observer's times are on.
+std::uint64_t wall_now_us();
 
 // Sleeps until the monotonic clock reaches wall_us (at once when it has);
 // a signal does not cut the sleep short.

@@ -1,6 +1,6 @@
 // The pacing arithmetic: keeping the machine clock in step with the host's,
 // and spacing the presents.
-#include "platform/sdl/pacing.h"
+#include "platform/host/pacing.h"
 
 #include <cstdint>
 #include <random>

@@ -1,9 +1,11 @@
-// Code page 437, the PC's character set, as Unicode: what each byte shows on
-// the screen. Codes below 32 and 127 are the PC's graphic symbols; code 0
-// (NUL) shows nothing.
+// Code page 437, the PC's character set, and Unicode: what each byte shows on
+// the screen, and the byte of a character typed on the host. Both ways of the
+// conversion, and the UTF-8 the host speaks, are here and nowhere else.
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <string>
 
 namespace pc {
 
@@ -41,5 +43,26 @@ inline constexpr std::array<char32_t, 256> cp437_unicode = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
+
+namespace detail {
+
+// The Unicode character that a code page 437 byte shows. Codes below 32 and
+// 127 are the PC's graphic symbols; code 0 (NUL) shows as a blank.
+char32_t cp437_to_unicode(unsigned char code);
+
+// The code page 437 byte of a Unicode character typed on the host; 0 when it
+// has none, and for control characters (those come from key presses).
+unsigned char unicode_to_cp437(char32_t c);
+
+// Appends c as UTF-8.
+void append_utf8(std::string& out, char32_t c);
+
+// Reads one UTF-8 sequence from the available bytes at bytes: sets *code
+// (U+FFFD for a broken sequence or a stray byte) and returns how many bytes
+// it took, or 0 when the bytes end inside a sequence that may still be
+// completed.
+std::size_t next_utf8(const unsigned char* bytes, std::size_t available, char32_t* code);
+
+}  // namespace detail
 
 }  // namespace pc

@@ -1,5 +1,5 @@
 // The host's monotonic clock and sleep (see host_clock.h).
-#include "platform/sdl/host_clock.h"
+#include "platform/host/host_clock.h"
 
 #include <cerrno>
 #include <ctime>

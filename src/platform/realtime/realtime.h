@@ -1,0 +1,42 @@
+// The real-time virtual PC that a player sits at: a window with sound where
+// the host has a display, the terminal itself where it has none; the machine
+// clock runs in step with the host's. Programs include this; only
+// src/platform knows what lies behind it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/host/host_clock.h"  // wall_now_us
+#include "platform/host/observer.h"
+#include "platform/machine.h"
+
+namespace pc::realtime {
+
+struct options {
+    observer* watcher = nullptr;  // not owned; may be null
+    // Give null rather than fall back to the terminal when no window opens.
+    bool require_window = false;
+    // Set to the reason, in plain words, when no window could be opened.
+    std::string* why_no_window = nullptr;
+};
+
+// Opens whichever of standard input, output and error is closed on
+// /dev/null, so that no file opened later (the X connection among them)
+// takes its place and receives what is meant for it. open_backend does this
+// first; a program calls it itself only to have it done sooner.
+void open_standard_descriptors();
+
+// Opens the backend for this host, standard descriptors first (as above):
+// the window when a display can be opened (no DISPLAY or WAYLAND_DISPLAY, or
+// SDL settling for its offscreen or dummy driver unasked, counts as none),
+// else the terminal, on which opening graphics ends the program with a
+// message naming the cause.
+std::unique_ptr<backend> open_backend(const options& opts = {});
+
+// A machine configuration that starts from the host clock: calendar time now
+// and the BIOS tick count of the local time of day, so every start differs.
+// The DOS current directory is the host's current one.
+machine_config host_config();
+
+}  // namespace pc::realtime

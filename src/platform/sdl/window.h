@@ -1,0 +1,18 @@
+// The window backend's entry, with no SDL in it: what the real-time machine's
+// chooser needs to open a window.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/host/observer.h"
+#include "platform/machine.h"
+
+namespace pc::sdl {
+
+// Opens SDL's video and the window, and the audio when there is any (one line
+// on standard error when there is none). Returns null and sets *why_not when
+// no display can be opened. watcher may be null.
+std::unique_ptr<backend> open_window(realtime::observer* watcher, std::string* why_not);
+
+}  // namespace pc::sdl

@@ -1,0 +1,54 @@
+#!/bin/sh
+# The include checker fails on each wrong arrow planted in a copy of src/,
+# and passes on the copy as it is.
+# Usage: wrong_arrows_test.sh SOURCE_DIR
+set -u
+source_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# plant FILE LINE: a copy of src/ with LINE added to FILE; the checker must refuse it.
+plant() {
+  rm -rf "$work/src"
+  cp -R "$source_dir/src" "$work/src"
+  printf '%s\n' "$2" >>"$work/src/$1"
+  if "$source_dir/tools/check-includes" "$work/src" >"$work/out" 2>&1; then
+    echo "FAILED: accepted $1 with $2"
+    failures=$((failures + 1))
+  elif ! grep -q "${1%/*}" "$work/out"; then
+    echo "FAILED: $1 with $2: the message names another file:"; cat "$work/out"
+    failures=$((failures + 1))
+  else
+    echo "ok: refused $1 with $2"
+  fi
+}
+
+cp -R "$source_dir/src" "$work/src"
+"$source_dir/tools/check-includes" "$work/src" || { echo "FAILED: the tree as it is"; failures=$((failures + 1)); }
+
+plant effects/star_field.cpp '#include "drill/falling_line.h"'        # a screen including a higher one
+plant text/practice_file.cpp '#include "effects/star_field.h"'        # text includes no other screen
+plant state/program_state.cpp '#include "app/startup.h"'              # state points up
+plant app/startup.cpp '#include "platform/machine.h"'                 # game code reaching the machine
+plant app/startup.cpp '#include "../platform/internal.h"'             # ... by a relative path
+plant app/startup.cpp '#include <SDL.h>'                              # SDL outside sdl/
+plant programs/driftkey.cpp '#include "platform/sdl/window_backend.h"' # a program reaching a backend
+plant platform/graphics.cpp '#include "platform/headless/script.h"'   # the core including a backend
+plant platform/include/platform/graphics.h '#include "platform/machine.h"'  # public header leaking the machine
+plant platform/terminal/terminal_keys.cpp '#include "platform/sdl/key_translation.h"'  # terminal -> sdl
+plant platform/sdl/window_backend.cpp '#include "platform/terminal/terminal_keys.h"'   # sdl -> terminal
+plant platform/terminal/terminal_backend.cpp '#include <SDL2/SDL.h>'  # SDL in the terminal backend
+plant platform/host/pacing.cpp '#include "platform/realtime/realtime.h"'  # host below the entry
+
+# A folder with no README of its own.
+rm -rf "$work/src" && cp -R "$source_dir/src" "$work/src"
+mkdir "$work/src/extra" && printf '// x\n' >"$work/src/extra/x.cpp"
+if "$source_dir/tools/check-includes" "$work/src" >/dev/null 2>&1; then
+  echo "FAILED: accepted a folder without README"; failures=$((failures + 1))
+else
+  echo "ok: refused a folder without README"
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+echo "all include-rule checks passed"
