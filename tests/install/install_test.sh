@@ -2,9 +2,9 @@
 # Installs the build into a scratch DESTDIR as `make install` does, checks that
 # every file is in place, runs the installed programs headless on the
 # installed lessons, then uninstalls and checks that no file is left.
-# Usage: install_test.sh BUILD_DIR SOURCE_DIR GAME_BUILT(yes|no)
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -u
-build=$1 source=$2 game_built=$3
+build=$1 source=$2
 prefix=/usr/local
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,10 +23,9 @@ has_line() { grep -qxF -- "$2" "$1"; }
 DESTDIR=$dest cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1
 check "cmake --install succeeds" [ $? -eq 0 ]
 
-check "driftkey-sim and driftkey-check are installed" [ -x "$root/bin/driftkey-sim" -a -x "$root/bin/driftkey-check" ]
-if [ "$game_built" = yes ]; then
-  check "driftkey is installed" [ -x "$root/bin/driftkey" ]
-fi
+for program in driftkey driftkey-sim driftkey-check; do
+  check "$program is installed" [ -x "$root/bin/$program" ]
+done
 check "the lesson set is installed whole" diff -r "$source/data" "$lessons"
 for page in driftkey driftkey-sim driftkey-check; do
   file=$root/share/man/man6/$page.6
@@ -81,12 +80,10 @@ END
 check "the installed simulator plays an installed lesson to the end" [ $? -eq 0 ]
 check "the lesson's first practice line falls" grep -qF "\"$first_toprow\\r\"" "$work/trace.txt"
 
-if [ "$game_built" = yes ]; then
-  # Without a display the game works in the terminal: the usage text after
-  # the welcome notice's Enter.
-  printf '\r' | env -u DISPLAY -u WAYLAND_DISPLAY "$root/bin/driftkey" HELP >"$work/help.txt" 2>&1
-  check "the installed game prints its usage text headless" grep -q "^DRIFTKEY \[file\] \[-mode\]" "$work/help.txt"
-fi
+# Without a display the game works in the terminal: the usage text after the
+# welcome notice's Enter.
+printf '\r' | env -u DISPLAY -u WAYLAND_DISPLAY "$root/bin/driftkey" HELP >"$work/help.txt" 2>&1
+check "the installed game prints its usage text headless" grep -q "^DRIFTKEY \[file\] \[-mode\]" "$work/help.txt"
 
 DESTDIR=$dest cmake -DBUILD_DIR="$build" -DPREFIX="$prefix" -P "$source/tools/uninstall.cmake" >"$work/uninstall.log" 2>&1
 check "the uninstall succeeds" [ $? -eq 0 ]
