@@ -4,9 +4,9 @@
 #include <cassert>
 #include <cstring>
 
-#include "state/program_state.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
+#include "state/program_state.h"
 
 std::int16_t star_x[star_capacity] = {};
 std::int16_t star_y[star_capacity] = {};

@@ -1,6 +1,8 @@
 // The BIOS keyboard and clock calls, the speaker and the millisecond wait.
 #include "platform/bios.h"
 
+#include <cassert>
+
 #include "platform/internal.h"
 #include "platform/speaker.h"
 
@@ -26,21 +28,17 @@ std::int64_t ticks_elapsed() {
 }  // namespace
 
 std::int32_t biostime(int cmd, std::int32_t new_ticks) {
+    assert(cmd == 0);
+    (void)cmd;
+    (void)new_ticks;
     spend(detail::cost_us::bios_call);
-    machine& m = the_machine();
-    if (cmd != 0) {
-        m.config.start_ticks = static_cast<std::int32_t>(
-            ((new_ticks - ticks_elapsed()) % ticks_per_day + ticks_per_day) % ticks_per_day);
-        return new_ticks;
-    }
-    return static_cast<std::int32_t>((m.config.start_ticks + ticks_elapsed()) % ticks_per_day);
+    return static_cast<std::int32_t>((the_machine().config.start_ticks + ticks_elapsed()) % ticks_per_day);
 }
 
 namespace {
 void set_speaker(int freq_hz) {
     machine& m = the_machine();
     m.speaker_hz = freq_hz;
-    m.speaker_log.emplace_back(m.now_us, freq_hz);
     if (m.host != nullptr) m.host->on_speaker(m.now_us, freq_hz);
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "platform/internal.h"
@@ -162,8 +163,44 @@ int puts(const char* text) {
     return 0;
 }
 
+namespace {
+
+constexpr unsigned char ctrl_c = 0x03;
+constexpr unsigned char ctrl_z = 0x1A;
+constexpr unsigned char escape = 27;
+
+// Shows bytes of line input on the text screen and its mirror at once, so a
+// reply is seen as it is typed, in the terminal as in the window.
+void echo(const char* bytes) {
+    const std::size_t count = std::strlen(bytes);
+    for (std::size_t i = 0; i < count; ++i) screen_put(static_cast<unsigned char>(bytes[i]));
+    mirror_write(bytes, count);
+}
+
+// A byte that may stand in a line: not an extended key, nor one of the keys
+// that cancel (Escape) or break (Ctrl-C) or end a file (Ctrl-Z).
+bool storable(unsigned char c) { return c != 0 && c != escape && c != ctrl_c && c != ctrl_z; }
+
+// How a typed byte is echoed: a control character other than Tab as a caret
+// and its letter, as DOS showed it (never as the raw byte, which a terminal
+// would act on), anything else as itself.
+std::string shown(unsigned char c) {
+    if (c < 0x20 && c != '\t') return {'^', static_cast<char>(c + '@')};
+    return std::string(1, static_cast<char>(c));
+}
+
+// Columns the cursor moved on from one column to another, a wrap included.
+int columns_moved(int from, int to) { return (to - from + text_columns) % text_columns; }
+
+}  // namespace
+
 char* gets(char* buffer, std::size_t size) {
+    // The column the reply began in, behind its prompt.
+    const int start_column = screen().cursor_x;
     std::string line;
+    // The columns each stored byte took on the screen, so that Backspace
+    // takes back all of a Tab or a caret and its letter.
+    std::vector<int> widths;
     for (;;) {
         const int word = detail::take_key(true);
         if (word < 0) return nullptr;
@@ -171,21 +208,27 @@ char* gets(char* buffer, std::size_t size) {
         if (c == '\r') break;
         if (c == '\b') {
             if (!line.empty()) {
+                // A Tab's blanks need no wiping: the cursor only goes back over them.
+                const char* back = line.back() == '\t' ? "\b" : "\b \b";
+                for (int i = 0; i < widths.back(); ++i) echo(back);
                 line.pop_back();
-                for (unsigned char e : {'\b', ' ', '\b'}) screen_put(e);
+                widths.pop_back();
             }
-            continue;
+        } else if (c == escape) {
+            // DOS takes the line back with a backslash and starts afresh on the
+            // line below, under the start of the reply it discarded.
+            line.clear();
+            widths.clear();
+            echo("\\\n");
+            echo(std::string(static_cast<std::size_t>(start_column), ' ').c_str());
+        } else if (storable(c) && line.size() + 1 < size) {
+            const int from = screen().cursor_x;
+            echo(shown(c).c_str());
+            line += static_cast<char>(c);
+            widths.push_back(columns_moved(from, screen().cursor_x));
         }
-        if (c == 0 || c == 27 || line.size() + 1 >= size) continue;  // no room, or no character
-        line += static_cast<char>(c);
-        screen_put(c);
     }
-    // The finished line goes to the mirror whole, so standard output shows
-    // what was entered rather than each edit.
-    screen_put('\n');
-    line += '\n';
-    mirror_write(line.data(), line.size());
-    line.pop_back();
+    echo("\n");
     if (size > 0) {
         std::memcpy(buffer, line.data(), line.size());
         buffer[line.size()] = '\0';

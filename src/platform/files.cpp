@@ -1,17 +1,19 @@
 // The DOS file services of the virtual PC over the host's file system: DOS
-// paths matched without regard to case, text-mode reads, and 8.3 directory
-// searches with DOS wildcards.
+// paths matched without regard to case, text-mode reads, and directory
+// searches with DOS wildcards that list the host's names as they are.
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <list>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/internal.h"
@@ -22,7 +24,8 @@ namespace pc {
 
 struct FILE {
     std::FILE* host;
-    bool ended;  // Ctrl-Z or the end of the file was read
+    bool binary;  // opened "rb": no byte is dropped and Ctrl-Z is a byte like any other
+    bool ended;   // Ctrl-Z or the end of the file was read
 };
 
 namespace {
@@ -115,68 +118,61 @@ bool is_ordinary_file(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The 11 characters of a name or template in directory-entry form: eight of
-// the base and three of the extension, blank-filled; '*' fills its part with '?'.
-bool to_fcb(const std::string& name, char out[11], bool is_template) {
-    std::memset(out, ' ', 11);
-    const std::size_t dot = name.find('.');
-    if (!is_template && (dot == 0 || std::count(name.begin(), name.end(), '.') > 1)) return false;
-    const std::string base = name.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    auto fill = [is_template](const std::string& part, char* field, std::size_t width) {
-        if (!is_template && (part.size() > width || part.find_first_of(" *?") != std::string::npos))
-            return false;
-        for (std::size_t i = 0; i < part.size() && i < width; ++i) {
-            if (part[i] == '*') {
-                std::fill(field + i, field + width, '?');
-                break;
-            }
-            field[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(part[i])));
+// Whether one part of a name (its base or its extension) matches that part of
+// a template as DOS matches them: '?' stands for any character, and for none
+// where the name is shorter; '*' stands for the rest of the part, however long.
+bool part_matches(const std::string& pattern, const std::string& name) {
+    for (std::size_t i = 0;; ++i) {
+        if (i < pattern.size() && pattern[i] == '*') return true;
+        if (i >= pattern.size()) return i >= name.size();
+        if (i >= name.size()) {
+            return pattern.find_first_not_of("?*", i) == std::string::npos;
         }
-        return true;
-    };
-    return (is_template || !base.empty()) && fill(base, out, 8) && fill(ext, out + 8, 3);
-}
-
-bool fcb_match(const char pattern[11], const char name[11]) {
-    for (int i = 0; i < 11; ++i) {
-        if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+        const bool same = std::toupper(static_cast<unsigned char>(pattern[i])) ==
+                          std::toupper(static_cast<unsigned char>(name[i]));
+        if (pattern[i] != '?' && !same) return false;
     }
-    return true;
 }
 
-// DOS's packed time and date of a host modification time.
-void set_stamp(ffblk& record, std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    record.ff_ftime = static_cast<unsigned short>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-    record.ff_fdate = static_cast<unsigned short>(std::max(local.tm_year - 80, 0) << 9 |
-                                                  (local.tm_mon + 1) << 5 | local.tm_mday);
+// The base and the extension of a name, cut at the dot: the first dot of a
+// template, as DOS reads it, and the last dot of a host name, so that
+// "notes.v2.dat" has the extension "dat".
+std::pair<std::string, std::string> split_name(const std::string& name, bool is_template) {
+    const std::size_t dot = is_template ? name.find('.') : name.rfind('.');
+    if (dot == std::string::npos) return {name, ""};
+    return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
-std::vector<ffblk> list_matches(const fs::path& dir, const char pattern[11], int attributes) {
+bool name_matches(const std::string& pattern, const std::string& name) {
+    const auto [pattern_base, pattern_ext] = split_name(pattern, true);
+    const auto [name_base, name_ext] = split_name(name, false);
+    return part_matches(pattern_base, name_base) && part_matches(pattern_ext, name_ext);
+}
+
+// A host name a DOS program can list and have typed back: not hidden, not too
+// long for a DOS path, and printable ASCII throughout.
+bool listable_name(const std::string& name) {
+    return !name.empty() && name[0] != '.' && name.size() <= static_cast<std::size_t>(ff_name_max_chars) &&
+           std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// Name order without regard to case, the exact names breaking a tie.
+bool listed_before(const ffblk& a, const ffblk& b) {
+    const int folded = strcasecmp(a.ff_name, b.ff_name);
+    return folded != 0 ? folded < 0 : std::strcmp(a.ff_name, b.ff_name) < 0;
+}
+
+std::vector<ffblk> list_matches(const fs::path& dir, const std::string& pattern) {
     std::vector<ffblk> found;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(dir, error)) {
         const std::string name = entry.path().filename().string();
-        char fcb[11];
-        if (name[0] == '.' || !to_fcb(name, fcb, false) || !fcb_match(pattern, fcb)) continue;
-        struct stat info {};
-        if (::stat(entry.path().c_str(), &info) != 0) continue;
-        const bool directory = S_ISDIR(info.st_mode);
-        if (directory ? (attributes & FA_DIREC) == 0 : !S_ISREG(info.st_mode)) continue;
+        if (!listable_name(name) || !name_matches(pattern, name) || !is_ordinary_file(entry.path())) continue;
         ffblk record{};
-        std::string upper = name;
-        std::transform(upper.begin(), upper.end(), upper.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        std::strncpy(record.ff_name, upper.c_str(), sizeof record.ff_name - 1);
-        record.ff_attrib = directory ? FA_DIREC : 0x20;  // archive bit on ordinary files
-        record.ff_fsize = directory ? 0 : static_cast<long>(info.st_size);
-        set_stamp(record, info.st_mtime);
+        std::memcpy(record.ff_name, name.c_str(), name.size() + 1);
         found.push_back(record);
     }
-    std::sort(found.begin(), found.end(),
-              [](const ffblk& a, const ffblk& b) { return std::strcmp(a.ff_name, b.ff_name) < 0; });
+    std::sort(found.begin(), found.end(), listed_before);
     return found;
 }
 
@@ -203,12 +199,13 @@ void reset_files() {
 
 FILE* fopen(const char* name, const char* mode) {
     spend(detail::cost_us::file_open);
-    if (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rt") != 0) return nullptr;
+    const bool binary = std::strcmp(mode, "rb") == 0;
+    if (!binary && std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rt") != 0) return nullptr;
     fs::path path;
     if (!resolve_dos_path(name, &path) || !is_ordinary_file(path)) return nullptr;
     std::FILE* host = std::fopen(path.c_str(), "rb");
     if (host == nullptr) return nullptr;
-    open_files.push_back(FILE{host, false});
+    open_files.push_back(FILE{host, binary, false});
     return &open_files.back();
 }
 
@@ -218,11 +215,11 @@ char* fgets(char* buffer, int size, FILE* file) {
     int count = 0;
     while (!file->ended && count < size - 1) {
         const int c = std::fgetc(file->host);
-        if (c == EOF || c == 0x1A) {
+        if (c == EOF || (c == 0x1A && !file->binary)) {
             file->ended = true;  // a read error ends the reading like the end of the file
             break;
         }
-        if (c == '\r') continue;  // text mode drops carriage returns
+        if (c == '\r' && !file->binary) continue;  // text mode drops carriage returns
         buffer[count++] = static_cast<char>(c);
         if (c == '\n') break;
     }
@@ -239,7 +236,7 @@ int fclose(FILE* file) {
     return result == 0 ? 0 : -1;
 }
 
-int findfirst(const char* pattern, ffblk* record, int attributes) {
+int findfirst(const char* pattern, ffblk* record, int /*attributes*/) {
     spend(detail::cost_us::file_open);
     std::string text = pattern;
     const std::size_t cut = text.find_last_of("\\/");
@@ -249,14 +246,11 @@ int findfirst(const char* pattern, ffblk* record, int attributes) {
         dir_part = text.substr(0, 2);
         name_part = text.substr(2);
     }
-    char fcb[11];
     bool absolute = false;
     const std::vector<std::string> parts = split_dos_path(dir_part, &absolute);
     fs::path dir;
-    if (name_part.empty() || !to_fcb(name_part, fcb, true) || !resolve_parts(parts, absolute, &dir)) {
-        return -1;
-    }
-    searches.push_back(search{list_matches(dir, fcb, attributes), 0});
+    if (name_part.empty() || !resolve_parts(parts, absolute, &dir)) return -1;
+    searches.push_back(search{list_matches(dir, name_part), 0});
     return deliver_next(record, &searches.back());
 }
 

@@ -3,6 +3,7 @@
 #include "platform/graphics.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,7 +53,6 @@ struct graphics_state {
     int colour = WHITE;
     int fill_pattern = SOLID_FILL;
     int fill_colour = WHITE;
-    int write_mode = COPY_PUT;
     textsettingstype text{DEFAULT_FONT, HORIZ_DIR, 1, LEFT_TEXT, TOP_TEXT};
 };
 
@@ -91,14 +91,12 @@ void fill_rect(rect r, std::uint8_t value) {
     fb().mark_dirty(r);
 }
 
-void plot(int x, int y, std::uint8_t value, int write_mode) {
-    if (!on_screen(x, y)) return;
-    std::uint8_t& pixel = fb().at(x, y);
-    pixel = write_mode == XOR_PUT ? static_cast<std::uint8_t>(pixel ^ value) : value;
+void plot(int x, int y, std::uint8_t value) {
+    if (on_screen(x, y)) fb().at(x, y) = value;
 }
 
 // Bresenham's line, both ends included; returns the pixels it visited.
-int draw_line(int x1, int y1, int x2, int y2, std::uint8_t value, int write_mode) {
+int draw_line(int x1, int y1, int x2, int y2, std::uint8_t value) {
     const int dx = std::abs(x2 - x1);
     const int dy = -std::abs(y2 - y1);
     const int sx = x1 < x2 ? 1 : -1;
@@ -106,7 +104,7 @@ int draw_line(int x1, int y1, int x2, int y2, std::uint8_t value, int write_mode
     int err = dx + dy;
     int count = 0;
     for (;;) {
-        plot(x1, y1, value, write_mode);
+        plot(x1, y1, value);
         ++count;
         if (x1 == x2 && y1 == y2) break;
         const int e2 = 2 * err;
@@ -138,8 +136,7 @@ void stroke_segment(void* context, int x1, int y1, int x2, int y2) {
     const int offset = (pen.pen - 1) / 2;
     for (int oy = 0; oy < pen.pen; ++oy) {
         for (int ox = 0; ox < pen.pen; ++ox) {
-            draw_line(x1 + ox - offset, y1 + oy - offset, x2 + ox - offset, y2 + oy - offset, pen.value,
-                      COPY_PUT);
+            draw_line(x1 + ox - offset, y1 + oy - offset, x2 + ox - offset, y2 + oy - offset, pen.value);
         }
     }
 }
@@ -214,7 +211,9 @@ int measured_width(const char* text) {
 }
 
 int measured_height() {
-    if (gs.text.font == TRIPLEX_FONT) return fonts::stroked_height(gs.text.charsize);
+    if (gs.text.font == TRIPLEX_FONT) {
+        return fonts::stroked_room_above(gs.text.charsize) + fonts::stroked_height(gs.text.charsize);
+    }
     return 8 * gs.text.charsize;
 }
 
@@ -371,9 +370,10 @@ void setfillstyle(int pattern, int colour) {
 }
 
 void setwritemode(int mode) {
+    assert(mode == COPY_PUT);
+    (void)mode;
     require_graphics();
     spend(detail::cost_us::query);
-    gs.write_mode = mode == XOR_PUT ? XOR_PUT : COPY_PUT;
 }
 
 void settextstyle(int font, int direction, int size) {
@@ -442,7 +442,7 @@ int getpixel(int x, int y) {
 
 void line(int x1, int y1, int x2, int y2) {
     require_graphics();
-    const int count = draw_line(x1, y1, x2, y2, stored_colour(gs.colour), gs.write_mode);
+    const int count = draw_line(x1, y1, x2, y2, stored_colour(gs.colour));
     mark_line_dirty(x1, y1, x2, y2);
     spend(detail::cost_us::line_base + static_cast<std::uint64_t>(count));
 }
@@ -457,25 +457,18 @@ void bar(int left, int top, int right, int bottom) {
 }
 
 void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
+    assert(depth == 0);
+    (void)depth;
+    (void)topflag;
     bar(left, top, right, bottom);
     const std::uint8_t value = stored_colour(gs.colour);
-    const int rise = depth * 3 / 4;  // the receding edges slope up at about 37 degrees
     const int l = std::min(left, right), r = std::max(left, right);
     const int t = std::min(top, bottom), b = std::max(top, bottom);
-    draw_line(l, t, r, t, value, gs.write_mode);
-    draw_line(r, t, r, b, value, gs.write_mode);
-    draw_line(r, b, l, b, value, gs.write_mode);
-    draw_line(l, b, l, t, value, gs.write_mode);
-    if (depth > 0) {
-        draw_line(r, b, r + depth, b - rise, value, gs.write_mode);
-        draw_line(r + depth, b - rise, r + depth, t - rise, value, gs.write_mode);
-        if (topflag != 0) {
-            draw_line(r, t, r + depth, t - rise, value, gs.write_mode);
-            draw_line(l, t, l + depth, t - rise, value, gs.write_mode);
-            draw_line(l + depth, t - rise, r + depth, t - rise, value, gs.write_mode);
-        }
-    }
-    mark_line_dirty(l, t - rise, r + depth, b);
+    draw_line(l, t, r, t, value);
+    draw_line(r, t, r, b, value);
+    draw_line(r, b, l, b, value);
+    draw_line(l, b, l, t, value);
+    mark_line_dirty(l, t, r, b);
     spend(detail::cost_us::line_base * 4);
 }
 
@@ -497,7 +490,8 @@ void outtextxy(int x, int y, const char* text) {
     const std::uint8_t value = stored_colour(gs.colour);
     if (ts.font == TRIPLEX_FONT) {
         pen_context pen{fonts::stroked_pen(ts.charsize), value};
-        fonts::stroked_draw(text, ts.charsize, left, top, stroke_segment, &pen);
+        const int capitals_top = top + fonts::stroked_room_above(ts.charsize);
+        fonts::stroked_draw(text, ts.charsize, left, capitals_top, stroke_segment, &pen);
         mark_line_dirty(left - pen.pen, top - pen.pen, left + width + pen.pen, top + height + pen.pen);
     } else {
         draw_bitmap_text(left, top, text, ts.charsize, value);
@@ -533,6 +527,8 @@ void getimage(int left, int top, int right, int bottom, void* block) {
 }
 
 void putimage(int x, int y, const void* block, int op) {
+    assert(op == COPY_PUT);
+    (void)op;
     require_graphics();
     const auto* bytes = static_cast<const std::uint8_t*>(block);
     const int width = (bytes[0] | bytes[1] << 8) + 1;
@@ -542,20 +538,7 @@ void putimage(int x, int y, const void* block, int op) {
     if (clip(r)) {
         for (int py = r.top; py <= r.bottom; ++py) {
             const std::uint8_t* src = pixels + (py - y) * width + (r.left - x);
-            std::uint8_t* dst = &fb().at(r.left, py);
-            const int count = r.right - r.left + 1;
-            if (op == COPY_PUT) {
-                std::memcpy(dst, src, static_cast<std::size_t>(count));
-                continue;
-            }
-            for (int i = 0; i < count; ++i) {
-                switch (op) {
-                    case XOR_PUT: dst[i] ^= src[i]; break;
-                    case 2: dst[i] |= src[i]; break;  // OR_PUT
-                    case 3: dst[i] &= src[i]; break;  // AND_PUT
-                    default: dst[i] = static_cast<std::uint8_t>(~src[i] & fb().max_colour); break;
-                }
-            }
+            std::memcpy(&fb().at(r.left, py), src, static_cast<std::size_t>(r.right - r.left + 1));
         }
         fb().mark_dirty(r);
     }

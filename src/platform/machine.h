@@ -127,10 +127,8 @@ struct machine {
     int key_tail = 0;
     std::uint8_t shift_flags = 0;
     int pending_scan = -1;  // getch's second byte of an extended key
-    bool input_ended = false;
 
     int speaker_hz = 0;
-    std::vector<std::pair<std::uint64_t, int>> speaker_log;
 
     int allocation_count = 0;
 

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,19 +31,6 @@ const char usage_text[] =
 int usage_error(const std::string& why) {
     std::fprintf(stderr, "driftkey-sim: %s\n%s", why.c_str(), usage_text);
     return 2;
-}
-
-bool read_script(const std::string& name, std::string* text) {
-    std::stringstream buffer;
-    if (name == "-") {
-        buffer << std::cin.rdbuf();
-    } else {
-        std::ifstream file(name, std::ios::binary);
-        if (!file) return false;
-        buffer << file.rdbuf();
-    }
-    *text = buffer.str();
-    return true;
 }
 
 bool parse_integer(const char* text, long long* value) {
@@ -86,8 +71,9 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return usage_error(option + " needs a value");
         const char* value = argv[++i];
         long long number = 0;
+        std::string error;
         if (option == "--script") {
-            if (!read_script(value, &opts.script)) return usage_error(std::string("cannot read ") + value);
+            if (!pc::sim::read_script_file(value, &opts.script, &error)) return usage_error(error);
         } else if (option == "--dir") {
             opts.machine.working_dir = value;
         } else if (option == "--adapter") {
@@ -110,7 +96,7 @@ int main(int argc, char** argv) {
         } else if (option == "--idle") {
             std::uint64_t idle_us = 0;
             if (!pc::sim::parse_duration(std::string(value) + "s", &idle_us))
-                return usage_error("--idle takes seconds");
+                return usage_error("--idle takes seconds, at most a day");
             opts.idle_s = static_cast<double>(idle_us) / 1e6;
         } else if (option == "--fail-register") {
             if (std::strcmp(value, "driver") == 0)
@@ -133,7 +119,9 @@ int main(int argc, char** argv) {
         opts, [&] { return driftkey_main(static_cast<int>(game_args.size() - 1), game_args.data()); });
     if (!result.script_error.empty()) {
         std::fprintf(stderr, "driftkey-sim: %s\n", result.script_error.c_str());
-        if (result.status == 2 && result.trace.empty()) return 2;
+        return 2;
     }
-    return result.status;
+    for (const std::string& error : result.output_errors)
+        std::fprintf(stderr, "driftkey-sim: %s\n", error.c_str());
+    return result.output_errors.empty() ? result.status : pc::sim::output_failure_status;
 }

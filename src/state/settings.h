@@ -8,6 +8,9 @@ inline constexpr char program_title[] = "DRIFT-KEY 2";
 // First line of the welcome notice and of the level menu.
 inline constexpr char program_banner[] = "DRIFT-KEY 2  Version 2  by Ozo*Fen";
 
+// The credit that grows under the title when the program opens.
+inline constexpr char author_credit[] = "by Ozo*Fen";
+
 // Second line of the level menu; also in the welcome notice.
 inline constexpr char copyright_line[] = "Copyright (C) 1988 Ozo*Fen and Drift-Key Software";
 

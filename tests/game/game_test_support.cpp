@@ -1,17 +1,26 @@
 // Helpers for the game's tests: scratch folders, state resets, whole runs and
-// the fixed texts of the text screens.
+// the fixed texts of the text screens, screens and trace readings.
 #include "game_test_support.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "app/drill_pass.h"
+#include "app/game_counters.h"
+#include "app/startup.h"
+#include "drill/error_tally.h"
+#include "drill/falling_line.h"
+#include "effects/star_field.h"
+#include "keyboard/guided_practice.h"
+#include "keyboard/keyboard_layout.h"
+#include "keyboard/title_sequence.h"
+#include "platform/graphics.h"
 #include "state/program_state.h"
 #include "state/settings.h"
-#include "app/startup.h"
-#include "effects/star_field.h"
-#include "platform/graphics.h"
+#include "text/practice_file_chooser.h"
 
 namespace game_test {
 
@@ -37,6 +46,14 @@ void scratch_dir::write(const std::string& name, const std::string& bytes) const
 void reset_game_state() {
     reset_program_state();
     reset_star_field();
+    reset_error_tally();
+    reset_falling_line();
+    reset_game_counters();
+    reset_drill_pass();
+    reset_keyboard_layout();
+    reset_guided_practice();
+    reset_title_sequence();
+    reset_file_list();
 }
 
 pc::sim::options machine_options(pc::adapter detected, const scratch_dir& dir) {
@@ -68,39 +85,147 @@ pc::sim::result run_inside(const pc::sim::options& options, const std::function<
     });
 }
 
+const screen_case every_screen[4] = {
+    {"CGA 640x200", pc::adapter::cga, pc::CGA, pc::CGAHI, 100},
+    {"EGA 640x350", pc::adapter::ega, pc::EGA, pc::EGAHI, 266},
+    {"VGA 640x480", pc::adapter::vga, pc::VGA, pc::VGAHI, 300},
+    {"Hercules 720x348", pc::adapter::herc, pc::HERCMONO, pc::HERCMONOHI, 400},
+};
+const screen_case& cga_screen = every_screen[0];
+const screen_case& ega_screen = every_screen[1];
+const screen_case& vga_screen = every_screen[2];
+const screen_case& herc_screen = every_screen[3];
+
+void open_screen(const screen_case& screen) {
+    register_linked_drivers();
+    graph_driver = screen.driver;
+    graph_mode = screen.mode;
+    open_graphics();
+    star_count = screen.stars;
+    scatter_stars(star_count);
+}
+
 namespace {
 
-std::string repeated(const std::string& piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) {
-        out += piece;
+// Hands each trace line to take: its time, its event word, and the rest.
+void for_each_event(const std::string& trace,
+                    const std::function<void(std::uint64_t, const std::string&, std::istringstream&)>& take) {
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::uint64_t at_us = 0;
+        std::string what;
+        words >> at_us >> what;
+        take(at_us, what, words);
     }
-    return out;
+}
+
+// Undoes the trace's C escapes of a quoted string (quotes included).
+std::string unquoted(const std::string& quoted) {
+    std::string text;
+    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+        if (quoted[i] != '\\') {
+            text += quoted[i];
+            continue;
+        }
+        const char escape = quoted[++i];
+        switch (escape) {
+            case 'r': text += '\r'; break;
+            case 'n': text += '\n'; break;
+            case 't': text += '\t'; break;
+            case 'x':
+                text += static_cast<char>(std::stoi(quoted.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+                break;
+            default: text += escape;
+        }
+    }
+    return text;
 }
 
 }  // namespace
 
-std::string welcome_notice_text() {
-    std::string box = "┌" + repeated("─", 24) + "┐\n";
-    for (const char* line : welcome_box_lines) {
-        std::string text = line;
-        text.resize(23, ' ');
-        box += "│ " + text + "│\n";
+std::vector<tone_change> speaker_changes(const std::string& trace) {
+    std::vector<tone_change> changes;
+    for_each_event(trace, [&](std::uint64_t at_us, const std::string& what, std::istringstream& words) {
+        if (what == "sound") {
+            int freq_hz = 0;
+            words >> freq_hz;
+            changes.push_back({at_us, freq_hz});
+        } else if (what == "nosound") {
+            changes.push_back({at_us, 0});
+        }
+    });
+    return changes;
+}
+
+std::vector<drawn_text> drawn_texts(const std::string& trace) {
+    std::vector<drawn_text> texts;
+    for_each_event(trace, [&](std::uint64_t at_us, const std::string& what, std::istringstream& words) {
+        if (what != "text") {
+            return;
+        }
+        drawn_text drawn{};
+        drawn.at_us = at_us;
+        std::string rest;
+        words >> drawn.x >> drawn.y >> drawn.font >> drawn.size >> drawn.horiz >> drawn.vert >> drawn.colour;
+        std::getline(words, rest);
+        drawn.text = unquoted(rest.substr(rest.find('"')));
+        texts.push_back(drawn);
+    });
+    return texts;
+}
+
+std::vector<drawn_text> texts_of(const std::string& trace, const std::string& text) {
+    std::vector<drawn_text> found;
+    for (const drawn_text& t : drawn_texts(trace)) {
+        if (t.text == text) found.push_back(t);
     }
-    box += "└" + repeated("─", 24) + "┘\n";
-    return std::string(program_banner) +
-           "\n"
+    return found;
+}
+
+int tones_of(const std::string& trace, int freq_hz) {
+    const std::string wanted = " sound " + std::to_string(freq_hz) + "\n";
+    int count = 0;
+    for (auto at = trace.find(wanted); at != std::string::npos; at = trace.find(wanted, at + 1)) ++count;
+    return count;
+}
+
+std::uint64_t first_event_us(const std::string& trace, const std::string& what) {
+    std::uint64_t first_us = 0;
+    for_each_event(trace, [&](std::uint64_t at_us, const std::string& event, std::istringstream& words) {
+        std::string rest;
+        std::getline(words, rest);
+        if (first_us == 0 && (event + rest).rfind(what, 0) == 0) {
+            first_us = at_us;
+        }
+    });
+    return first_us;
+}
+
+const char* const to_the_menu = "key Enter\nkey Enter\nkey Esc\nwait 2s\n";
+
+std::string welcome_notice_text() {
+    // Written out in full: a wrong banner, copyright or box line in the
+    // program's settings must fail here, not be copied into the expectation.
+    return "DRIFT-KEY 2  Version 2  by Ozo*Fen\n"
            "\n"
            "Enter DRIFTKEY HELP if you need information\n"
            "about various graphics modes, and custom\n"
            "typing practice sessions.\n"
            "\n"
-           "\n" +
-           copyright_line +
+           "\n"
+           "Copyright (C) 1988 Ozo*Fen and Drift-Key Software\n"
            "\n"
            "\n"
-           "\n" +
-           box + "Thank You, Press [ENTER] to continue...";
+           "┌────────────────────────┐\n"
+           "│ Author: Ozo*Fen        │\n"
+           "│ Drift-Key Software     │\n"
+           "│ 12 Imaginary Lane      │\n"
+           "│ Nowhere, ZZ 00000      │\n"
+           "└────────────────────────┘\n"
+           "Thank You, Press [ENTER] to continue...";
 }
 
 std::string usage_text() {

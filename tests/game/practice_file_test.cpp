@@ -2,8 +2,12 @@
 // PC's DOS files, and the practice file that comes with the game.
 #include "text/practice_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -106,8 +110,8 @@ TEST(PracticeFileLoader, HoldsPracticeLinesInSlots) {
         SCOPED_TRACE(c.title);
         dir.write("case.dat", c.file);
         const loaded_text loaded = load_from(dir, "CASE.DAT");
-        ASSERT_EQ(loaded.result, 0);
-        ASSERT_EQ(loaded.line_count, static_cast<std::int16_t>(c.lines.size()));
+        EXPECT_EQ(loaded.result, 0);
+        EXPECT_EQ(loaded.line_count, static_cast<std::int16_t>(c.lines.size()));
         for (std::size_t i = 0; i < c.lines.size(); ++i) {
             EXPECT_EQ(std::string(loaded.slots[i]), c.lines[i] + "\r") << "slot " << i;
         }
@@ -135,36 +139,29 @@ TEST(PracticeFileLoader, MissingFilePrintsNoticeAndKeepsText) {
               "\n");
 }
 
-TEST(PracticeFileLoader, BundledFileIsAGoodExample) {
+const std::string data_dir = std::string(DRIFTKEY_SOURCE_DIR) + "/data";
+
+// Loads a practice file of data/ and checks what a lesson author must get
+// right: every line of the file, comments too, short enough to be read whole,
+// plain ASCII, no empty line that cuts the text short, a line end after the
+// last line, and every practice line held as written, without a trailing
+// blank (it cannot be seen, yet has to be typed). Returns the lines held,
+// without their carriage returns.
+std::vector<std::string> load_bundled(const std::string& name) {
     scratch_dir empty;
-    const std::string data_dir = std::string(DRIFTKEY_SOURCE_DIR) + "/data";
     pc::sim::options options = machine_options(pc::adapter::vga, empty);
     options.machine.working_dir = data_dir;
-
     loaded_text loaded;
     run_inside(options,
-               [&] { loaded.result = load_practice_file(loaded.slots, &loaded.line_count, "DRIFTKEY.DAT"); });
-    ASSERT_EQ(loaded.result, 0);
-    EXPECT_GE(loaded.line_count, 25);
-    EXPECT_LE(loaded.line_count, 35);
-    for (int i = 0; i < loaded.line_count; ++i) {
-        const std::string line = loaded.slots[i];
-        SCOPED_TRACE(line);
-        ASSERT_GE(line.size(), 2u);
-        EXPECT_EQ(line.back(), '\r');
-        for (std::size_t k = 0; k + 1 < line.size(); ++k) {
-            EXPECT_TRUE(line[k] >= 0x20 && line[k] <= 0x7E) << "character " << k;
-        }
-        EXPECT_NE(line[line.size() - 2], ' ') << "a trailing blank cannot be seen, yet has to be typed";
-    }
+               [&] { loaded.result = load_practice_file(loaded.slots, &loaded.line_count, name.c_str()); });
+    EXPECT_EQ(loaded.result, 0);
 
-    // Every line of the file itself, comments too, is short enough to be read
-    // whole, plain ASCII, and no empty line cuts the text short.
-    std::ifstream file(data_dir + "/DRIFTKEY.DAT", std::ios::binary);
-    ASSERT_TRUE(file.good());
+    std::ifstream file(data_dir + "/" + name, std::ios::binary);
+    EXPECT_TRUE(file.good());
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty());
-    EXPECT_EQ(bytes.back(), '\n') << "the last line needs its line end";
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_TRUE(!bytes.empty() && bytes.back() == '\n') << "the last line needs its line end";
+    std::vector<std::string> written;
     const auto lines = game_test::split_lines(bytes);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE("file line " + std::to_string(i + 1));
@@ -173,6 +170,83 @@ TEST(PracticeFileLoader, BundledFileIsAGoodExample) {
         for (const char c : lines[i]) {
             EXPECT_TRUE(c >= 0x20 && c <= 0x7E);
         }
+        if (!lines[i].empty() && lines[i][0] != ';') {
+            written.push_back(lines[i]);
+            EXPECT_NE(lines[i].back(), ' ') << "a trailing blank cannot be seen, yet has to be typed";
+        }
+    }
+    EXPECT_LE(written.size(), 40u) << "lines past the 40th are never read";
+
+    std::vector<std::string> held;
+    for (int i = 0; i < loaded.line_count; ++i) {
+        const std::string line = loaded.slots[i];
+        EXPECT_TRUE(!line.empty() && line.back() == '\r');
+        held.push_back(line.substr(0, line.size() - 1));
+    }
+    EXPECT_EQ(held, written);
+    return held;
+}
+
+TEST(PracticeFileLoader, BundledFileIsAGoodExample) {
+    const std::vector<std::string> held = load_bundled("DRIFTKEY.DAT");
+    EXPECT_GE(held.size(), 25u);
+    EXPECT_LE(held.size(), 35u);
+}
+
+TEST(PracticeFileLoader, TheLessonSetLoadsWholeAndKeepsToItsKeys) {
+    const std::string home = "asdfghjkl; ";
+    const std::string lower_case = "abcdefghijklmnopqrstuvwxyz";
+    const std::string capitals = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const std::string symbols = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+    struct lesson {
+        const char* name;
+        std::string only_keys;      // every character is one of these, when given
+        std::string every_line_of;  // every line holds one of these, when given
+        bool pangrams;              // every line holds every letter
+    };
+    const lesson lessons[] = {
+        {"HOMEROW.DAT", home, "", false},
+        {"TOPROW.DAT", home + "qwertyuiop", "qwertyuiop", false},
+        {"BOTROW.DAT", home + "zxcvbnm,./", "zxcvbnm,./", false},
+        {"NUMBERS.DAT", "", "0123456789", false},
+        {"SYMBOLS.DAT", "", symbols, false},
+        {"CAPITALS.DAT", "", capitals, false},
+        {"WORDS.DAT", lower_case + " ", "", false},
+        {"PANGRAMS.DAT", "", "", true},
+        {"CODING.DAT", "", "()[]{}<>=+-*/%&|!~^#", false},
+    };
+    std::vector<std::string> tested{"DRIFTKEY.DAT"};
+    for (const lesson& l : lessons) {
+        SCOPED_TRACE(l.name);
+        tested.push_back(l.name);
+        const std::vector<std::string> held = load_bundled(l.name);
+        EXPECT_GE(held.size(), 10u);
+        for (const std::string& line : held) {
+            SCOPED_TRACE(line);
+            if (!l.only_keys.empty()) {
+                EXPECT_EQ(line.find_first_not_of(l.only_keys), std::string::npos);
+            }
+            if (!l.every_line_of.empty()) {
+                EXPECT_NE(line.find_first_of(l.every_line_of), std::string::npos);
+            }
+            for (const char letter : l.pangrams ? lower_case : "") {
+                const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+                EXPECT_NE(line.find_first_of(std::string{letter, upper}), std::string::npos) << letter;
+            }
+        }
+    }
+
+    // Every data file is one of these, with a DOS name as the chooser lists it.
+    std::vector<std::string> present;
+    for (const auto& entry : std::filesystem::directory_iterator(data_dir)) {
+        present.push_back(entry.path().filename().string());
+    }
+    std::sort(present.begin(), present.end());
+    std::sort(tested.begin(), tested.end());
+    EXPECT_EQ(present, tested);
+    const std::regex dos_name("[A-Z0-9_]{1,8}\\.DAT");
+    for (const std::string& name : present) {
+        EXPECT_TRUE(std::regex_match(name, dos_name)) << name;
     }
 }
 

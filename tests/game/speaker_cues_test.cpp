@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,46 +17,17 @@
 
 namespace {
 
-// One speaker change: its machine time and its tone (0 for nosound).
-struct tone_change {
-    std::uint64_t at_us;
-    int freq_hz;
-};
-
-std::vector<tone_change> speaker_changes(const std::string& trace) {
-    std::vector<tone_change> changes;
-    std::istringstream lines(trace);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::uint64_t at_us = 0;
-        std::string what;
-        words >> at_us >> what;
-        if (what == "sound") {
-            int freq_hz = 0;
-            words >> freq_hz;
-            changes.push_back({at_us, freq_hz});
-        } else if (what == "nosound") {
-            changes.push_back({at_us, 0});
-        }
-    }
-    return changes;
-}
+using game_test::tone_change;
 
 // Plays cue on a VGA screen with 300 stars and returns the speaker changes.
 std::vector<tone_change> changes_of(const std::function<void()>& cue) {
     game_test::scratch_dir dir;
     const pc::sim::result run = game_test::run_inside(game_test::machine_options(pc::adapter::vga, dir), [&] {
-        game_test::register_linked_drivers();
-        graph_driver = pc::VGA;
-        graph_mode = pc::VGAHI;
-        open_graphics();
-        star_count = 300;
-        scatter_stars(star_count);
+        game_test::open_screen(game_test::vga_screen);
         cue();
     });
     EXPECT_EQ(run.status, 0);
-    return speaker_changes(run.trace);
+    return game_test::speaker_changes(run.trace);
 }
 
 // Each sound or nosound call costs the machine 20 us on top of the delay.
@@ -79,7 +49,8 @@ TEST(SpeakerCues, WarblesAlternateTenMillisecondTonesThenFallSilent) {
     for (const warble_case& c : cases) {
         SCOPED_TRACE(c.cue_name);
         const std::vector<tone_change> changes = changes_of(c.cue);
-        ASSERT_EQ(changes.size(), static_cast<std::size_t>(2 * c.times + 1));
+        EXPECT_EQ(changes.size(), static_cast<std::size_t>(2 * c.times + 1));
+        if (changes.size() != static_cast<std::size_t>(2 * c.times + 1)) continue;
         for (int i = 0; i < 2 * c.times; ++i) {
             EXPECT_EQ(changes[i].freq_hz, i % 2 == 0 ? c.high_hz : c.low_hz) << "tone " << i;
             // No twinkle between the tones: each lasts exactly its 10 ms.

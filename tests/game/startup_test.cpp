@@ -22,8 +22,10 @@ using game_test::scratch_dir;
 using game_test::usage_text;
 using game_test::welcome_notice_text;
 
-// Enter for the welcome notice, then Escape once the stars twinkle.
-const char* const play_and_quit = "key Enter\nwait 500ms\nkey Esc\n";
+// Enter for the welcome notice, Escape to leave the game at its first line,
+// then Escape once the stars twinkle.
+// To the level menu, and Escape there ends the program.
+const std::string play_and_quit = std::string(game_test::to_the_menu) + "key Esc\n";
 
 const std::string display_message = "VGA, EGA, CGA, or HERC required to play DRIFT-KEY 2, by Ozo*Fen.\n";
 
@@ -111,7 +113,6 @@ void expect_outcome(const command_line_case& c, const pc::sim::result& run) {
             EXPECT_NE(run.trace.find(c.trace_mode), std::string::npos) << run.trace;
             EXPECT_EQ(graph_driver, c.driver);
             EXPECT_EQ(star_count, c.stars);
-            EXPECT_EQ(pace_count, 640);
             break;
         case outcome::usage:
             EXPECT_EQ(run.status, 0);
@@ -122,6 +123,9 @@ void expect_outcome(const command_line_case& c, const pc::sim::result& run) {
             EXPECT_EQ(run.status, 1);
             EXPECT_FALSE(graphics_opened);
             EXPECT_EQ(run.stdout_text, welcome_notice_text() + "\n" + usage_text() + display_message);
+            // The starting pace is set before the display is chosen; in a game
+            // the level menu replaces it at once.
+            EXPECT_EQ(pace_count, 640);
             break;
         case outcome::missing_file:
             EXPECT_EQ(run.status, 0);
@@ -269,25 +273,6 @@ TEST(OpenGraphics, DrawsWhiteFillsBlackAndTakesMetrics) {
     }
 }
 
-TEST(Startup, StandInGameLoopFreesTextAndClosesGraphicsOnEscape) {
-    scratch_dir dir;
-    write_practice_files(dir);
-    pc::sim::options options = machine_options(pc::adapter::vga, dir);
-    options.script = play_and_quit;
-    const auto run = run_driftkey(options, {});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(practice_text, nullptr);
-    const auto opened = run.trace.find("mode graphics");
-    ASSERT_NE(opened, std::string::npos);
-    EXPECT_NE(run.trace.find("mode text", opened), std::string::npos);
-    // Stars twinkled while the game waited for Escape.
-    int lit = 0;
-    for (int i = 0; i < star_count; ++i) {
-        lit += pc::the_machine().fb.at(star_x[i], star_y[i]) != 0 ? 1 : 0;
-    }
-    EXPECT_GT(lit, 0);
-}
-
 TEST(Startup, TwoStartsAtDifferentTimesScatterDifferentStars) {
     scratch_dir dir;
     write_practice_files(dir);
@@ -296,7 +281,7 @@ TEST(Startup, TwoStartsAtDifferentTimesScatterDifferentStars) {
         pc::sim::options options = machine_options(pc::adapter::vga, dir);
         options.machine.start_time_s += start * 61;
         options.script = play_and_quit;
-        ASSERT_EQ(run_driftkey(options, {}).status, 0);
+        EXPECT_EQ(run_driftkey(options, {}).status, 0) << "start " << start;
         fields[start].assign(star_x, star_x + star_count);
         fields[start].insert(fields[start].end(), star_y, star_y + star_count);
     }

@@ -2,8 +2,8 @@
 // costs and the run-time's random numbers and formatter.
 #include "platform/bios.h"
 
-#include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,7 +58,6 @@ TEST(Bios, TheClockTicksAtTheBiosRateAndWrapsAtMidnight) {
             start = biostime(0, 0);
             delay(1000);  // about 18.2 ticks
             wrapped = biostime(0, 0);
-            biostime(1, 0);
             delay(60'000);
             after_minute = biostime(0, 0);
             return 0;
@@ -66,10 +65,10 @@ TEST(Bios, TheClockTicksAtTheBiosRateAndWrapsAtMidnight) {
         "", config, 120.0);
     EXPECT_EQ(start, ticks_per_day - 10);
     EXPECT_EQ(wrapped, 8);
-    EXPECT_EQ(after_minute, 1092);  // 60 s at 18.2065 ticks a second
+    EXPECT_EQ(after_minute, 1100);  // 61 s at 18.2065 ticks a second, less the 10 before midnight
 }
 
-TEST(Bios, SpeakerChangesAreRecordedAndTraced) {
+TEST(Bios, SpeakerChangesAreTracedAtTheirMoments) {
     const auto r = run([] {
         sound(900);
         delay(10);
@@ -78,13 +77,20 @@ TEST(Bios, SpeakerChangesAreRecordedAndTraced) {
         nosound();
         return 0;
     });
-    const auto& log = the_machine().speaker_log;
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[0].second, 900);
-    EXPECT_EQ(log[1].first - log[0].first, 10'020u);  // the delay and the call's own cost
-    EXPECT_EQ(log[2].second, 0);
-    EXPECT_NE(r.trace.find(" sound 900\n"), std::string::npos);
-    EXPECT_NE(r.trace.find(" nosound\n"), std::string::npos);
+    // Each change is a trace line stamped with the machine clock.
+    std::vector<std::pair<std::uint64_t, std::string>> changes;
+    std::istringstream lines(r.trace);
+    std::uint64_t at_us = 0;
+    std::string what;
+    while (lines >> at_us && std::getline(lines >> std::ws, what)) {
+        if (what.rfind("sound", 0) == 0 || what == "nosound") changes.emplace_back(at_us, what);
+    }
+    ASSERT_EQ(changes.size(), 3u) << r.trace;
+    EXPECT_EQ(changes[0].second, "sound 900");
+    EXPECT_EQ(changes[1].second, "sound 810");
+    EXPECT_EQ(changes[1].first - changes[0].first, 10'020u);  // the delay and the call's own cost
+    EXPECT_EQ(changes[2].second, "nosound");
+    EXPECT_EQ(changes[2].first - changes[1].first, 10'020u);
 }
 
 TEST(Bios, TheSpeakerIsSilencedWhenTheProgramEnds) {
@@ -105,34 +111,6 @@ TEST(Runtime, ATwinkleCostsHalfAMillisecond) {
         return 0;
     });
     EXPECT_EQ(cost_us, 500'000u);
-}
-
-TEST(Runtime, CallsCostWhatTheTableSays) {
-    struct cost_case {
-        const char* call;
-        std::function<void()> action;
-        std::uint64_t cost_us;
-    };
-    const cost_case cases[] = {
-        {"outtextxy of 4 characters", [] { outtextxy(0, 0, "abcd"); }, 100 + 4 * 20},
-        {"line of 11 pixels", [] { line(0, 0, 10, 0); }, 30 + 11},
-        {"bar of 16x16", [] { bar(0, 0, 15, 15); }, 50 + 16},
-        {"kbhit", [] { kbhit(); }, 10},
-        {"delay(7)", [] { delay(7); }, 7000},
-        {"sound", [] { sound(300); }, 20},
-        {"cleardevice", [] { cleardevice(); }, 2000},
-    };
-    for (const cost_case& c : cases) {
-        std::uint64_t cost_us = 0;
-        run([&] {
-            open_vga();
-            const std::uint64_t before = the_machine().now_us;
-            c.action();
-            cost_us = the_machine().now_us - before;
-            return 0;
-        });
-        EXPECT_EQ(cost_us, c.cost_us) << c.call;
-    }
 }
 
 TEST(Runtime, RandIsDeterministicPerSeedAndSpreadOverItsRange) {

@@ -53,6 +53,24 @@ TEST(Console, LongLinesWrapOnTheScreenAndTheScreenScrolls) {
     EXPECT_NE(r.stdout_text.find(std::string(85, 'x')), std::string::npos);  // the mirror does not wrap
 }
 
+TEST(Console, ATabMovesToTheNextStopOfEightColumns) {
+    const auto r = run([] {
+        printf("a\tb\n");
+        printf("1234567\tc\n");
+        printf("12345678\td\n");  // at a stop already: on to the next
+        printf("\t\te\n");
+        printf("%s\tf\n", std::string(76, '-').c_str());  // the last stop wraps the line
+        return 0;
+    });
+    EXPECT_EQ(r.text_dump,
+              "a       b\n"
+              "1234567 c\n"
+              "12345678        d\n"
+              "                e\n" +
+                  std::string(76, '-') + "\nf\n");
+    EXPECT_NE(r.stdout_text.find("a\tb\n"), std::string::npos);  // the mirror keeps the tab
+}
+
 TEST(Console, GetsEditsWithBackspaceAndNeverOverrunsItsBuffer) {
     char small[6];
     std::memset(small, '#', sizeof small);
@@ -68,8 +86,76 @@ TEST(Console, GetsEditsWithBackspaceAndNeverOverrunsItsBuffer) {
     EXPECT_STREQ(small, "abcde");
     EXPECT_EQ(second, nullptr);  // the script has no more keys: the end of input
     EXPECT_STREQ(line, "kept");  // and the buffer is left as it was
-    EXPECT_EQ(r.stdout_text, "abcde\n");
+    // Each key is echoed as it is typed, the taking back too; keys past the
+    // end of the buffer are not.
+    EXPECT_EQ(r.stdout_text, "abX\b \bcde\n");
     EXPECT_EQ(r.text_dump, "abcde\n");
+}
+
+TEST(Console, GetsEchoesAsTypedAndKeepsControlKeysOutOfTheLine) {
+    struct gets_case {
+        const char* title;
+        const char* prompt;  // printed before the line is read
+        const char* script;
+        const char* line;    // what gets stores
+        const char* mirror;  // what standard output shows
+    };
+    const gets_case cases[] = {
+        {"Escape discards what was typed", "", "type \"wrong\\eright\\r\"", "right", "wrong\\\nright\n"},
+        {"Escape starts afresh under the reply", "Name ? ", "type \"wrong\\eright\\r\"", "right",
+         "Name ? wrong\\\n       right\n"},
+        {"Escape on an empty line", "", "type \"\\e\\r\"", "", "\\\n\n"},
+        {"Ctrl-C and Ctrl-Z never stored", "", "type \"a\\x03b\\x1Ac\\r\"", "abc", "abc\n"},
+        {"extended keys never stored", "", "key a Up F1 b Enter", "ab", "ab\n"},
+        {"Backspace on an empty line does nothing", "", "type \"\\bx\\r\"", "x", "x\n"},
+    };
+    for (const gets_case& c : cases) {
+        SCOPED_TRACE(c.title);
+        char line[80] = "before";
+        char* result = nullptr;
+        const auto r = run(
+            [&] {
+                printf("%s", c.prompt);
+                result = gets(line, sizeof line);
+                return 0;
+            },
+            c.script);
+        EXPECT_EQ(result, line);
+        EXPECT_STREQ(line, c.line);
+        EXPECT_EQ(r.stdout_text, c.mirror);
+    }
+}
+
+TEST(Console, GetsShowsAControlKeyAsACaretAndBackspaceTakesBackAllItShowed) {
+    char line[80] = "";
+    // Ctrl-A, taken back; a Tab from column 1 to 8, taken back; Ctrl-N, kept.
+    const auto r = run(
+        [&] {
+            gets(line, sizeof line);
+            return 0;
+        },
+        "type \"a\\x01\\b\\t\\bc\\x0E\\r\"");
+    EXPECT_STREQ(line, "ac\x0E");
+    EXPECT_EQ(r.stdout_text, "a^A\b \b\b \b\t\b\b\b\b\b\b\bc^N\n");
+    EXPECT_EQ(r.text_dump, "ac^N\n");
+}
+
+TEST(Console, GetsShowsTheKeysBeforeEnter) {
+    char second[80] = "";
+    char* result = second;
+    const auto r = run(
+        [&] {
+            char first[80];
+            gets(first, sizeof first);
+            printf("|");
+            result = gets(second, sizeof second);
+            return 0;
+        },
+        "type \"one\\rtw\"");
+    // The second line never ends: what was typed of it is on the mirror all the same.
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(r.stdout_text, "one\n|tw\n");
+    EXPECT_EQ(r.text_dump, "one\n|tw\n");
 }
 
 TEST(Console, GetchGivesZeroThenTheScanCodeOfAnExtendedKey) {

@@ -1,5 +1,5 @@
 // The DOS file services over a host folder: names without regard to case,
-// text-mode reads, and 8.3 searches with wildcards.
+// text-mode reads, and directory searches with DOS wildcards.
 #include "platform/files.h"
 
 #include <filesystem>
@@ -33,11 +33,11 @@ protected:
     }
 
     // Every piece fgets hands back with a buffer of size bytes.
-    std::vector<std::string> pieces(const char* name, int size) {
+    std::vector<std::string> pieces(const char* name, int size, const char* mode = "r") {
         std::vector<std::string> out;
         run(
             [&] {
-                FILE* file = fopen(name, "r");
+                FILE* file = fopen(name, mode);
                 if (file == nullptr) return 1;
                 char buffer[128];
                 while (fgets(buffer, size, file) != nullptr) out.push_back(buffer);
@@ -71,6 +71,11 @@ TEST_F(Files, TextModeDropsCarriageReturnsAndStopsAtCtrlZ) {
     EXPECT_EQ(pieces("LESSON.DAT", 80), (std::vector<std::string>{"one\n", "two\n", "three"}));
 }
 
+TEST_F(Files, BinaryModeKeepsCarriageReturnsAndWhatFollowsCtrlZ) {
+    write("lesson.dat", "one\r\nthree\x1Ahidden\n");
+    EXPECT_EQ(pieces("LESSON.DAT", 80, "rb"), (std::vector<std::string>{"one\r\n", "three\x1Ahidden\n"}));
+}
+
 TEST_F(Files, FgetsCutsLongLinesIntoPieces) {
     write("long.txt", std::string(10, 'a') + "\n");
     EXPECT_EQ(pieces("long.txt", 5), (std::vector<std::string>{"aaaa", "aaaa", "aa\n"}));
@@ -100,27 +105,68 @@ TEST_F(Files, OnlyReadingOfOrdinaryFilesIsOffered) {
     EXPECT_EQ(opened_for_writing + opened_directory + opened_missing, 0);
 }
 
-TEST_F(Files, SearchesListOrdinary83FilesInNameOrderUpperCased) {
-    for (const char* name : {"zeta.dat", "Alpha.DAT", "b.dat", "notes.txt", "toolongname.dat", ".hidden.dat",
-                             "two.dots.dat", "noext"}) {
+TEST_F(Files, SearchesListOrdinaryFilesAsTheDirectoryHasThem) {
+    for (const char* name : {"zeta.dat", "Alpha.DAT", "b.dat", "LESSON.DAT", "lesson.dat", "notes.txt",
+                             "a-much-longer-lesson-name.dat", "notes.v2.dat", ".hidden.dat", "noext"}) {
         write(name, "x\n");
     }
     fs::create_directories(dir_ / "dir.dat");
-    EXPECT_EQ(found("*.DAT"), (std::vector<std::string>{"ALPHA.DAT", "B.DAT", "ZETA.DAT"}));
-    EXPECT_EQ(found("*.dat", FA_DIREC),
-              (std::vector<std::string>{"ALPHA.DAT", "B.DAT", "DIR.DAT", "ZETA.DAT"}));
-    EXPECT_EQ(found("?.DAT"), (std::vector<std::string>{"B.DAT"}));
-    EXPECT_EQ(found("*.*").size(), 5u);
-    EXPECT_EQ(found("*"), (std::vector<std::string>{"NOEXT"}));
-    EXPECT_EQ(found("Z*"), (std::vector<std::string>{}));
-    EXPECT_EQ(found("Z*.*"), (std::vector<std::string>{"ZETA.DAT"}));
-    EXPECT_TRUE(found("*.XYZ").empty());
+    // Any case matches; names keep their own, in name order without regard to case.
+    const std::vector<std::string> all_dat{"a-much-longer-lesson-name.dat",
+                                           "Alpha.DAT",
+                                           "b.dat",
+                                           "LESSON.DAT",
+                                           "lesson.dat",
+                                           "notes.v2.dat",
+                                           "zeta.dat"};
+    EXPECT_EQ(found("*.DAT"), all_dat);
+    EXPECT_EQ(found("*.dat", 0x10), all_dat);  // directories are never listed
+    EXPECT_EQ(found("*.*").size(), all_dat.size() + 2);
+}
+
+TEST_F(Files, SearchesMatchWildcardsAsDos) {
+    for (const char* name : {"b.dat", "ab.dat", "lesson1.dat", "lesson12.dat", "lessons-for-june.dat",
+                             "zeta.dat", "noext", "notes.txt"}) {
+        write(name, "x\n");
+    }
+    struct wildcard_case {
+        const char* pattern;
+        std::vector<std::string> names;
+    };
+    const wildcard_case cases[] = {
+        {"?.DAT", {"b.dat"}},  // '?' may stand for nothing at the end
+        {"??.DAT", {"ab.dat", "b.dat"}},
+        {"LESSON?.DAT", {"lesson1.dat"}},  // but not for two characters
+        {"LESSON*.DAT", {"lesson1.dat", "lesson12.dat", "lessons-for-june.dat"}},
+        {"LES*X.DAT",
+         {"lesson1.dat", "lesson12.dat", "lessons-for-june.dat"}},  // DOS ignores what follows '*'
+        {"*", {"noext"}},  // no extension in the template: none in the name
+        {"Z*", {}},
+        {"Z*.*", {"zeta.dat"}},
+        {"*.T?T", {"notes.txt"}},
+        {"*.DA", {}},
+        {"zeta.dat", {"zeta.dat"}},
+        {"*.XYZ", {}},
+    };
+    for (const wildcard_case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(found(c.pattern), c.names);
+    }
+}
+
+TEST_F(Files, SearchesLeaveOutNamesNoOneCouldType) {
+    write(std::string(79, 'a') + ".dat", "x\n");  // 83 characters: longer than a DOS path
+    write(std::string(75, 'b') + ".dat", "x\n");  // 79 characters: listed whole
+    write("caf\xC3\xA9.dat", "x\n");
+    write("tab\there.dat", "x\n");
+    write("with blank.dat", "x\n");
+    EXPECT_EQ(found("*.DAT"), (std::vector<std::string>{std::string(75, 'b') + ".dat", "with blank.dat"}));
 }
 
 TEST_F(Files, SearchesLookInTheDirectoryThePatternNames) {
     write("Lessons/one.dat", "x\n");
     write("Lessons/two.dat", "x\n");
-    EXPECT_EQ(found("LESSONS\\*.DAT"), (std::vector<std::string>{"ONE.DAT", "TWO.DAT"}));
+    EXPECT_EQ(found("LESSONS\\*.DAT"), (std::vector<std::string>{"one.dat", "two.dat"}));
     EXPECT_TRUE(found("LESSONS").empty());  // a directory is not an ordinary file
     EXPECT_TRUE(found("MISSING\\*.DAT").empty());
 }

@@ -83,12 +83,13 @@ TEST(BitmapFonts, BoxDrawingLinesJoinUp) {
         const auto line = rows_of(font, 0xC4);    // horizontal line
         const auto bar = rows_of(font, 0xB3);     // vertical line
         const auto corner = rows_of(font, 0xDA);  // top-left corner
-        ASSERT_TRUE(
+        EXPECT_TRUE(
             std::all_of(line.begin(), line.end(), [](std::uint8_t r) { return r == 0 || r == 0xFF; }));
         const auto first_line_row = std::find(line.begin(), line.end(), 0xFF) - line.begin();
         const auto last_line_row = line.rend() - std::find(line.rbegin(), line.rend(), 0xFF) - 1;
-        ASSERT_LT(first_line_row, font.rows);
-        ASSERT_NE(bar[0], 0);
+        EXPECT_LT(first_line_row, font.rows);
+        EXPECT_NE(bar[0], 0);
+        if (first_line_row >= font.rows || bar[0] == 0) continue;
         EXPECT_TRUE(std::all_of(bar.begin(), bar.end(), [&](std::uint8_t r) { return r == bar[0]; }));
 
         // The arm runs from the bar's left edge to the right edge of the cell.
@@ -126,18 +127,22 @@ TEST(BitmapFonts, CentYenAndRightGuillemetAreCodePage437s) {
     for (const bitmap_font& font : bitmap_fonts) {
         SCOPED_TRACE(font.name);
         const auto cent = ink_rows(rows_of(font, 0x9B));
-        ASSERT_GE(cent.size(), 3u);
-        EXPECT_EQ(cent.front(), 0x18);  // the stroke through the C, above and below it
-        EXPECT_EQ(cent.back(), 0x18);
+        EXPECT_GE(cent.size(), 3u);
+        if (cent.size() >= 3) {
+            EXPECT_EQ(cent.front(), 0x18);  // the stroke through the C, above and below it
+            EXPECT_EQ(cent.back(), 0x18);
+        }
 
         const auto yen = ink_rows(rows_of(font, 0x9D));
-        ASSERT_GE(yen.size(), 3u);
-        EXPECT_EQ(ink_runs(yen.front()), 2);  // the two arms of the Y
-        EXPECT_EQ(yen.back(), 0x18);          // its stem
+        EXPECT_GE(yen.size(), 3u);
+        if (yen.size() >= 3) {
+            EXPECT_EQ(ink_runs(yen.front()), 2);  // the two arms of the Y
+            EXPECT_EQ(yen.back(), 0x18);          // its stem
+        }
 
         // The right guillemet is the left one mirrored, perhaps a dot aside.
         const auto right = rows_of(font, 0xAF), left = rows_of(font, 0xAE);
-        ASSERT_FALSE(is_blank(right));
+        EXPECT_FALSE(is_blank(right));
         bool mirror_found = false;
         for (int shift = -1; shift <= 1; ++shift) {
             bool all = true;
@@ -233,7 +238,8 @@ TEST(StrokedFont, GlyphsStayInsideTheirBox) {
         for (char ch = '!'; ch <= '~'; ++ch) {
             const char text[] = {ch, '\0'};
             const auto segments = strokes_of(text, size, left, top);
-            ASSERT_FALSE(segments.empty()) << ch;
+            EXPECT_FALSE(segments.empty()) << ch << " " << size;
+            if (segments.empty()) continue;
             const bounds b = bounds_of(segments);
             EXPECT_GE(b.left, left) << ch << " " << size;
             EXPECT_LE(b.right, left + stroked_width(text, size)) << ch << " " << size;

@@ -2,6 +2,7 @@
 #include "platform/graphics.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -153,13 +154,15 @@ TEST(Graphics, PixelsAreClippedAndTwoColourScreensDrawTheForeground) {
     EXPECT_EQ(count_pixels(1), 1);
 }
 
-TEST(Graphics, LineDrawsBothEndsAndXorTwiceRestores) {
+TEST(Graphics, LineDrawsBothEndsAndReplacesWhatLiesUnderIt) {
     run([] {
         open_vga();
         setcolor(15);
         line(10, 10, 20, 15);
-        setwritemode(XOR_PUT);
-        line(0, 100, 50, 100);
+        setfillstyle(SOLID_FILL, 9);
+        bar(0, 99, 50, 101);
+        setwritemode(COPY_PUT);
+        setcolor(14);
         line(0, 100, 50, 100);
         return 0;
     });
@@ -167,7 +170,8 @@ TEST(Graphics, LineDrawsBothEndsAndXorTwiceRestores) {
     EXPECT_EQ(fb.at(10, 10), 15);
     EXPECT_EQ(fb.at(20, 15), 15);
     EXPECT_EQ(count_pixels(15), 11);
-    EXPECT_EQ(fb.at(25, 100), 0);
+    EXPECT_EQ(count_pixels(14), 51);  // not 9 combined with 14
+    EXPECT_EQ(fb.at(25, 99), 9);
 }
 
 TEST(Graphics, BarFillsInclusiveAndBar3dOutlinesInTheCurrentColour) {
@@ -285,6 +289,72 @@ TEST(Graphics, InitgraphRepaintsTheWholePictureEvenWithoutAModeChange) {
     });
     EXPECT_TRUE(repaint);
     EXPECT_EQ(the_machine().fb.at(5, 5), 0);
+}
+
+TEST(Graphics, TheBackgroundIsBlackOnEveryScreen) {
+    for (const int driver : {CGA, EGA, VGA, HERCMONO}) {
+        SCOPED_TRACE(driver);
+        int background = -1;
+        run([&] {
+            open_vga();
+            int chosen = driver;
+            int mode = driver == CGA ? CGAHI : driver == EGA ? EGAHI : driver == VGA ? VGAHI : HERCMONOHI;
+            initgraph(&chosen, &mode, "");
+            background = getbkcolor();
+            return 0;
+        });
+        EXPECT_EQ(background, BLACK);
+    }
+}
+
+TEST(Graphics, TextSizesRunFromOneToTen) {
+    struct size_case {
+        int font, asked, kept, height;
+    };
+    // The triplex font's box is 35 pixels high at its natural size 4 (28 for the
+    // glyphs, 7 of room above the capitals) and scales linearly.
+    const size_case cases[] = {
+        {DEFAULT_FONT, 0, 1, 8},    {DEFAULT_FONT, 1, 1, 8},    {DEFAULT_FONT, 8, 8, 64},
+        {DEFAULT_FONT, 9, 9, 72},   {DEFAULT_FONT, 10, 10, 80}, {DEFAULT_FONT, 11, 10, 80},
+        {TRIPLEX_FONT, 4, 4, 35},   {TRIPLEX_FONT, 8, 8, 70},   {TRIPLEX_FONT, 10, 10, 88},
+        {TRIPLEX_FONT, 12, 10, 88},
+    };
+    for (const size_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.font) + " size " + std::to_string(c.asked));
+        textsettingstype ts{};
+        int height = 0;
+        run([&] {
+            open_vga();
+            settextstyle(c.font, HORIZ_DIR, c.asked);
+            gettextsettings(&ts);
+            height = textheight("H");
+            return 0;
+        });
+        EXPECT_EQ(ts.font, c.font);
+        EXPECT_EQ(ts.charsize, c.kept);
+        EXPECT_EQ(height, c.height);
+    }
+}
+
+TEST(Graphics, TheStrokedFontNeedsItsRegistration) {
+    textsettingstype ts{};
+    int result = grOk, height = 0;
+    const auto r = run([&] {
+        registerbgidriver(EGAVGA_driver);
+        int driver = VGA, mode = VGAHI;
+        initgraph(&driver, &mode, "");
+        settextstyle(TRIPLEX_FONT, HORIZ_DIR, 4);
+        result = graphresult();
+        gettextsettings(&ts);
+        height = textheight("H");
+        outtextxy(0, 0, "H");
+        return 0;
+    });
+    EXPECT_EQ(result, grInvalidFont);
+    EXPECT_EQ(ts.font, DEFAULT_FONT);  // the text is drawn, in the default font
+    EXPECT_EQ(ts.charsize, 4);
+    EXPECT_EQ(height, 32);
+    EXPECT_NE(r.trace.find(" text 0 0 DEFAULT_FONT 4 "), std::string::npos) << r.trace;
 }
 
 TEST(Graphics, SettingsAreTheDefaultsAfterInitgraph) {

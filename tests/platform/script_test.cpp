@@ -7,9 +7,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 #include <png.h>
+
+#include "platform/headless/simulation.h"
 
 namespace fs = std::filesystem;
 
@@ -56,14 +59,53 @@ TEST(Script, BadLinesAreReportedWithTheirNumber) {
         {"type \"abc", "line 1: the closing quote"},
         {"key Hyper", "line 1: unknown key Hyper"},
         {"hold middle", "line 1: hold takes"},
-        {"type \"\\q\"", "line 1: unknown escape"},
+        {"hold", "line 1: hold needs"},
+        {"type \"\\q\"", "line 1: unknown escape \\q"},
+        {"shot", "line 1: shot needs a file name"},
+        // One argument each: a second word is a mistake, not a word to drop.
+        {"wait 1s 2s", "line 1: unexpected words after wait 1s"},
+        {"every 50ms x", "line 1: unexpected words after every 50ms"},
+        {"hold left right", "line 1: unexpected words after hold left"},
+        {"shot my pic.png", "line 1: unexpected words after shot my"},
+        {"dump a.txt b.txt # both", "line 1: unexpected words after dump a.txt"},
+        // A day is the limit once the unit is applied.
+        {"wait 86400000000s", "line 1: a duration of at most a day"},
+        {"every 86400001ms", "line 1: a duration of at most a day"},
+        {"wait 1e300us", "line 1: a duration of at most a day"},
+        // Bytes that would not show are escaped; a mark inside a line is no mark.
+        {"wait 1s\n\xEF\xBB\xBFwait 1s", "line 2: unknown command \\xEF\\xBB\\xBFwait"},
+        {"\tkey\x01 a", "line 1: unknown command key\\x01"},
+        {"key ab\x7F", "line 1: unknown key ab\\x7F"},
     };
     for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
         script s;
         std::string error;
-        EXPECT_FALSE(parse_script(text, &s, &error)) << text;
+        EXPECT_FALSE(parse_script(text, &s, &error));
         EXPECT_EQ(error.rfind(message, 0), 0u) << error;
     }
+}
+
+TEST(Script, DurationsUpToADayPassAndALeadingByteOrderMarkIsSkipped) {
+    script s;
+    std::string error;
+    ASSERT_TRUE(parse_script("\xEF\xBB\xBFwait 86400s\nwait 86400000ms\r\nshot x.png\r\n", &s, &error))
+        << error;
+    ASSERT_EQ(s.events.size(), 1u);
+    EXPECT_EQ(s.events[0].at_us, 2 * 86'400'000'000u);
+}
+
+TEST(Script, TheScriptClockStopsAtAYearInsteadOfWrapping) {
+    std::string days;
+    for (int i = 0; i < 365; ++i) days += "wait 86400s\n";
+    script s;
+    std::string error;
+    ASSERT_TRUE(parse_script(days, &s, &error)) << error;
+    EXPECT_EQ(s.end_us, 365 * 86'400'000'000u);
+    EXPECT_FALSE(parse_script(days + "wait 1us\n", &s, &error));
+    EXPECT_EQ(error, "line 366: the script's clock would pass a year");
+    EXPECT_FALSE(parse_script(days + "type \"a\"\n", &s, &error));
+    EXPECT_EQ(error, "line 366: the script's clock would pass a year");
 }
 
 // Reads a PNG's size and colour type; false when it is not a PNG.
@@ -111,6 +153,124 @@ TEST(Simulator, ARoundTripGivesScreenshotsDumpAndTrace) {
     EXPECT_NE(trace.find(" exit 0\n"), std::string::npos);
     EXPECT_NE(slurp(dir / "out.txt").find("Call format for DRIFT-KEY 2 is as follows:"), std::string::npos);
     fs::remove_all(dir);
+}
+
+// A scratch folder to run driftkey-sim in, on the bundled practice file.
+class sim_folder {
+public:
+    sim_folder() {
+        std::string pattern = (fs::temp_directory_path() / "driftkey-sim-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make " << pattern;
+        dir_ = pattern;
+        fs::copy_file(fs::path(DRIFTKEY_SOURCE_DIR) / "data" / "DRIFTKEY.DAT", dir_ / "DRIFTKEY.DAT");
+    }
+    ~sim_folder() {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    const fs::path& dir() const { return dir_; }
+
+    // Runs driftkey-sim with args in the folder, standard input fed by the
+    // shell command feed when given; returns its exit status, and what it
+    // wrote on standard error in *errors.
+    int run(const std::string& args, std::string* errors, const std::string& feed = "") const {
+        const std::string command = "cd '" + dir_.string() + "' && " + (feed.empty() ? "" : feed + " | ") +
+                                    DRIFTKEY_SIM_PATH + " " + args + " >out.txt 2>err.txt" +
+                                    (feed.empty() ? " </dev/null" : "");
+        const int status = std::system(command.c_str());
+        *errors = slurp(dir_ / "err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    fs::path dir_;
+};
+
+TEST(Simulator, AScriptThatIsNoFileOrPipeOrTooLongIsRefused) {
+    sim_folder folder;
+    fs::create_directory(folder.dir() / "folder");
+    const std::string too_long = std::string(max_script_bytes + 1, '#');
+    std::ofstream(folder.dir() / "long.txt", std::ios::binary) << too_long;
+    struct refusal {
+        const char* args;
+        const char* feed;
+        const char* message;
+    };
+    const refusal cases[] = {
+        {"--script folder", "", "cannot read folder: not a file or a pipe"},
+        {"--script /dev/zero", "", "cannot read /dev/zero: not a file or a pipe"},
+        {"--script missing.txt", "", "cannot read missing.txt: No such file or directory"},
+        {"--script long.txt", "", "cannot read long.txt: a script holds at most 1 MiB"},
+        {"--script -", "yes '# a comment'", "cannot read standard input: a script holds at most 1 MiB"},
+    };
+    for (const refusal& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string errors;
+        EXPECT_EQ(folder.run(c.args, &errors, c.feed), 2);
+        EXPECT_EQ(errors.rfind(std::string("driftkey-sim: ") + c.message + "\n", 0), 0u) << errors;
+    }
+}
+
+TEST(Simulator, AScriptOfTheWholeMibIsReadFromAFileOrAPipe) {
+    sim_folder folder;
+    std::string script = "key Enter Esc\n";
+    script += std::string(max_script_bytes - script.size() - 1, '#') + "\n";
+    std::ofstream(folder.dir() / "full.txt", std::ios::binary) << script;
+    std::string errors;
+    EXPECT_EQ(folder.run("--script full.txt -- help", &errors), 0) << errors;
+    EXPECT_EQ(folder.run("--script - -- help", &errors, "cat full.txt"), 0) << errors;
+}
+
+TEST(Simulator, IdleTimeIsHeldToADayOnceInMicroseconds) {
+    sim_folder folder;
+    std::string errors;
+    EXPECT_EQ(folder.run("--idle 86400000000 -- help", &errors), 2);
+    EXPECT_NE(errors.find("--idle takes seconds, at most a day"), std::string::npos) << errors;
+    EXPECT_EQ(folder.run("--idle 0.5 --script - -- help", &errors, "echo key Enter"), 0) << errors;
+}
+
+TEST(Simulator, AnOutputThatCannotBeWrittenFailsTheRunWithItsOwnStatus) {
+    sim_folder folder;
+    struct output_case {
+        const char* args;
+        const char* script;
+        const char* message;
+    };
+    // Each case ends the program normally (status 0) or through the idle stop
+    // (124): neither may hide the missing output.
+    const output_case cases[] = {
+        {"--trace no/such/folder/trace.txt", "key Enter", "cannot write no/such/folder/trace.txt"},
+        {"--trace /dev/full", "key Enter", "cannot write /dev/full: No space left on device"},
+        {"--final-shot no/such/folder/end.png", "key Enter", "cannot write no/such/folder/end.png"},
+        {"--final-shot /dev/full", "key Enter", "cannot write /dev/full"},
+        {"--idle 0", "shot no/such/folder/pic.png", "cannot write no/such/folder/pic.png"},
+        {"--idle 0", "wait 1s\ndump /dev/full", "cannot write /dev/full: No space left on device"},
+    };
+    for (const output_case& c : cases) {
+        SCOPED_TRACE(c.args + std::string(" / ") + c.script);
+        std::ofstream(folder.dir() / "play.txt") << c.script << "\n";
+        std::string errors;
+        EXPECT_EQ(folder.run(std::string(c.args) + " --script play.txt -- help", &errors),
+                  output_failure_status);
+        EXPECT_NE(errors.find(std::string("driftkey-sim: ") + c.message), std::string::npos) << errors;
+    }
+    // A picture the script asks for after the program has ended is missing too.
+    std::ofstream(folder.dir() / "play.txt") << "key Enter\nwait 10s\nshot late.png\n";
+    std::string late_errors;
+    EXPECT_EQ(folder.run("--script play.txt -- help", &late_errors), output_failure_status);
+    EXPECT_NE(late_errors.find("driftkey-sim: late.png was not written: the program ended at "),
+              std::string::npos)
+        << late_errors;
+    EXPECT_FALSE(fs::exists(folder.dir() / "late.png"));
+
+    // Every output that fails says so, not only the first.
+    std::ofstream(folder.dir() / "play.txt") << "dump none/a.txt\nshot none/b.png\nkey Enter\n";
+    std::string errors;
+    EXPECT_EQ(folder.run("--script play.txt --trace /dev/full -- help", &errors), output_failure_status);
+    for (const char* output : {"none/a.txt", "none/b.png", "/dev/full"}) {
+        EXPECT_NE(errors.find(std::string("driftkey-sim: cannot write ") + output), std::string::npos)
+            << output;
+    }
 }
 
 }  // namespace

@@ -78,6 +78,12 @@ int stroked_height(int size) {
     return scale_units(data::stroked_descender_bottom - data::stroked_cap_top, clamp_size(size));
 }
 
+// The capitals stand on the baseline 21 units below their top, and the
+// descenders reach 7 units below it.
+constexpr int room_above_capitals_units = 7;
+
+int stroked_room_above(int size) { return scale_units(room_above_capitals_units, clamp_size(size)); }
+
 // The triplex font draws its stems and serifs as strokes one unit apart,
 // which land up to ceil(size / 4) pixels apart; a pen that wide closes the
 // gaps, so the letters look solid rather than outlined.

@@ -17,6 +17,10 @@ const std::uint8_t* glyph_8x16(unsigned char code);
 // top of the capitals' box, so capitals and descenders lie inside it.
 int stroked_width(const char* text, int size);
 int stroked_height(int size);
+// The rows the graphics library's text box gives above the capitals, on top
+// of stroked_height: as many as the descenders reach below the baseline, so
+// that a text set just under another one keeps its capitals clear of it.
+int stroked_room_above(int size);
 // The pen width, in pixels, that makes a size look solid.
 int stroked_pen(int size);
 

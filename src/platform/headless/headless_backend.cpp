@@ -49,12 +49,26 @@ void headless_backend::apply(const script_event& event) {
         case script_event::kind::key: push_key(event.word); break;
         case script_event::kind::shift: set_shift_flags(event.flags); break;
         case script_event::kind::shot:
-            if (!write_screenshot(event.path, &error) && capture_error_.empty()) capture_error_ = error;
+            if (!write_screenshot(event.path, &error)) capture_errors_.push_back(error);
             break;
         case script_event::kind::dump:
-            if (!write_text_dump(event.path, &error) && capture_error_.empty()) capture_error_ = error;
+            if (!write_text_dump(event.path, &error)) capture_errors_.push_back(error);
             break;
     }
+}
+
+std::vector<std::string> headless_backend::capture_errors() const {
+    std::vector<std::string> errors = capture_errors_;
+    const double end_s = static_cast<double>(the_machine().now_us) / 1e6;
+    for (std::size_t i = next_; i < script_.events.size(); ++i) {
+        const script_event& event = script_.events[i];
+        if (event.what != script_event::kind::shot && event.what != script_event::kind::dump) continue;
+        char when[96];
+        std::snprintf(when, sizeof when, " was not written: the program ended at %g s, before %g s", end_s,
+                      static_cast<double>(event.at_us) / 1e6);
+        errors.push_back(event.path + when);
+    }
+    return errors;
 }
 
 void headless_backend::stop_idle() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/headless/script.h"
 #include "platform/machine.h"
@@ -20,8 +21,9 @@ public:
     bool wait_for_key() override;
     bool wait_for_line_key() override;
 
-    // The first problem met while taking a picture, empty when none.
-    const std::string& capture_error() const { return capture_error_; }
+    // A message for each picture or dump of the script that could not be
+    // written, and for each one still ahead when the program ended.
+    std::vector<std::string> capture_errors() const;
 
 private:
     void apply(const script_event& event);
@@ -32,7 +34,7 @@ private:
     std::size_t next_ = 0;
     std::uint64_t idle_deadline_us_;
     std::uint64_t idle_us_;
-    std::string capture_error_;
+    std::vector<std::string> capture_errors_;
 };
 
 }  // namespace pc::sim

@@ -65,7 +65,7 @@ bool write_png(const std::string& path, const picture& p, std::string* error) {
     if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
-        *error = "cannot encode " + path;
+        *error = "cannot write " + path;  // libpng ends here when a write fails too
         return false;
     }
     png_init_io(png, file);
@@ -118,15 +118,20 @@ std::string text_dump() {
 }
 
 bool write_text_dump(const std::string& path, std::string* error) {
+    return write_text_file(path, text_dump(), error);
+}
+
+bool write_text_file(const std::string& path, const std::string& text, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         *error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    const std::string dump = text_dump();
-    const bool written = std::fwrite(dump.data(), 1, dump.size(), file) == dump.size();
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    // The error of a failed write outlives fclose, which may fail for its own reason.
+    const int write_errno = errno;
     if (std::fclose(file) != 0 || !written) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
+        *error = "cannot write " + path + ": " + std::strerror(written ? errno : write_errno);
         return false;
     }
     return true;

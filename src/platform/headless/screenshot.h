@@ -16,4 +16,8 @@ bool write_screenshot(const std::string& path, std::string* error);
 std::string text_dump();
 bool write_text_dump(const std::string& path, std::string* error);
 
+// Writes text to the file at path, replacing it. False with error set when
+// the file cannot be opened or not all of it reaches the disk.
+bool write_text_file(const std::string& path, const std::string& text, std::string* error);
+
 }  // namespace pc::sim

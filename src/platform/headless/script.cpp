@@ -2,14 +2,25 @@
 #include "platform/headless/script.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/scancodes.h"
 
 namespace pc::sim {
 
 namespace {
+
+constexpr std::uint64_t day_us = 86'400'000'000;
+// The script's clock stays within a year: far beyond any script, and far
+// below where the machine's clock (and the idle time after the script) wraps.
+constexpr std::uint64_t max_clock_us = 365 * day_us;
 
 struct parser {
     script* out;
@@ -20,13 +31,43 @@ struct parser {
         event.at_us = clock_us;
         out->events.push_back(std::move(event));
     }
-    void add_key(std::uint16_t word) {
+    // Moves the clock on; false when that would take it past its limit.
+    bool move_clock(std::uint64_t duration_us, std::string* why) {
+        if (duration_us > max_clock_us - clock_us) {
+            return *why = "the script's clock would pass a year", false;
+        }
+        clock_us += duration_us;
+        return true;
+    }
+    bool add_key(std::uint16_t word, std::string* why) {
         script_event event;
         event.word = word;
         add(event);
-        clock_us += spacing_us;
+        return move_clock(spacing_us, why);
     }
 };
+
+// A word of the script as a message shows it: bytes that are not printable
+// ASCII (a byte-order mark, a control character) as \xNN.
+std::string shown(const std::string& word) {
+    std::string out;
+    for (const unsigned char c : word) {
+        if (c >= 32 && c < 127) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// True when nothing but blanks is left of args.
+bool at_end(std::istringstream& args) {
+    std::string extra;
+    return !(args >> extra);
+}
 
 // Drops a '#' comment that stands outside double quotes.
 std::string strip_comment(const std::string& line) {
@@ -82,7 +123,7 @@ bool parse_quoted(const std::string& text, std::string* bytes, std::string* why)
                 i += 2;
                 break;
             }
-            default: return *why = std::string("unknown escape \\") + text[i], false;
+            default: return *why = "unknown escape \\" + shown(text.substr(i, 1)), false;
         }
     }
     return *why = "the closing quote is missing", false;
@@ -111,32 +152,44 @@ bool parse_line(parser& p, const std::string& line, std::string* why) {
     std::getline(words, rest);
     std::istringstream args(rest);
     std::string arg;
+    // The commands of one argument: a second one is a mistake (a file name
+    // with a blank, a stray word), not something to drop in silence.
+    const auto one_argument = [&](const char* what) {
+        if (!(args >> arg)) return *why = command + " needs " + what, false;
+        if (!at_end(args)) return *why = "unexpected words after " + command + " " + shown(arg), false;
+        return true;
+    };
 
     if (command == "wait" || command == "every") {
         std::uint64_t duration_us = 0;
-        if (!(args >> arg) || !parse_duration(arg, &duration_us))
-            return *why = "a duration such as 2s or 150ms is expected", false;
-        if (command == "wait")
-            p.clock_us += duration_us;
-        else
+        if (!one_argument("a duration")) return false;
+        if (!parse_duration(arg, &duration_us)) {
+            return *why = "a duration of at most a day such as 2s or 150ms is expected", false;
+        }
+        if (command == "every") {
             p.spacing_us = duration_us;
+        } else if (!p.move_clock(duration_us, why)) {
+            return false;
+        }
     } else if (command == "type") {
         std::string bytes;
         if (!parse_quoted(rest, &bytes, why)) return false;
-        for (unsigned char c : bytes) p.add_key(key_word_for_char(c));
+        for (unsigned char c : bytes) {
+            if (!p.add_key(key_word_for_char(c), why)) return false;
+        }
     } else if (command == "key") {
         bool any = false;
         while (args >> arg) {
             std::uint16_t word = 0;
-            if (!parse_key_name(arg, &word)) return *why = "unknown key " + arg, false;
-            p.add_key(word);
+            if (!parse_key_name(arg, &word)) return *why = "unknown key " + shown(arg), false;
+            if (!p.add_key(word, why)) return false;
             any = true;
         }
         if (!any) return *why = "key needs at least one key name", false;
     } else if (command == "hold") {
         static const std::pair<const char*, std::uint8_t> holds[] = {
             {"none", 0}, {"right", 1}, {"left", 2}, {"both", 3}};
-        args >> arg;
+        if (!one_argument("none, left, right or both")) return false;
         for (const auto& [name, flags] : holds) {
             if (arg == name) {
                 script_event event;
@@ -148,15 +201,31 @@ bool parse_line(parser& p, const std::string& line, std::string* why) {
         }
         return *why = "hold takes none, left, right or both", false;
     } else if (command == "shot" || command == "dump") {
-        if (!(args >> arg)) return *why = command + " needs a file name", false;
+        if (!one_argument("a file name")) return false;
         script_event event;
         event.what = command == "shot" ? script_event::kind::shot : script_event::kind::dump;
         event.path = arg;
         p.add(event);
     } else {
-        return *why = "unknown command " + command, false;
+        return *why = "unknown command " + shown(command), false;
     }
     return true;
+}
+
+// Reads fd to its end into text, refusing more than max_script_bytes.
+bool read_bounded(int fd, const std::string& name, std::string* text, std::string* error) {
+    text->clear();
+    char chunk[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return *error = "cannot read " + name + ": " + std::strerror(errno), false;
+        if (count == 0) return true;
+        if (text->size() + static_cast<std::size_t>(count) > max_script_bytes) {
+            return *error = "cannot read " + name + ": a script holds at most 1 MiB", false;
+        }
+        text->append(chunk, static_cast<std::size_t>(count));
+    }
 }
 
 }  // namespace
@@ -164,9 +233,7 @@ bool parse_line(parser& p, const std::string& line, std::string* why) {
 bool parse_duration(const std::string& text, std::uint64_t* duration_us) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    // A day of machine time is more than any script needs; beyond it lie
-    // values that no clock holds.
-    if (end == text.c_str() || !(value >= 0 && value <= 86'400e6)) return false;
+    if (end == text.c_str() || !(value >= 0)) return false;
     const std::string unit = end;
     double scale = 0;
     if (unit == "s")
@@ -177,14 +244,21 @@ bool parse_duration(const std::string& text, std::uint64_t* duration_us) {
         scale = 1;
     else
         return false;
-    *duration_us = static_cast<std::uint64_t>(value * scale + 0.5);
+    // A day of machine time is more than any one wait needs. The limit holds
+    // for the duration in its unit, so no count of seconds slips past it.
+    const double scaled_us = value * scale;
+    if (!(scaled_us <= static_cast<double>(day_us))) return false;
+    *duration_us = static_cast<std::uint64_t>(scaled_us + 0.5);
     return true;
 }
 
 bool parse_script(const std::string& text, script* out, std::string* error) {
     *out = script{};
     parser p{out};
-    std::istringstream lines(text);
+    // An editor may put a byte-order mark in front of the first line.
+    static const std::string byte_order_mark = "\xEF\xBB\xBF";
+    std::istringstream lines(text.rfind(byte_order_mark, 0) == 0 ? text.substr(byte_order_mark.size())
+                                                                 : text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
         std::string why;
@@ -195,6 +269,26 @@ bool parse_script(const std::string& text, script* out, std::string* error) {
     }
     out->end_us = p.clock_us;
     return true;
+}
+
+bool read_script_file(const std::string& name, std::string* text, std::string* error) {
+    const bool from_stdin = name == "-";
+    const std::string shown_name = from_stdin ? "standard input" : name;
+    const int fd = from_stdin ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return *error = "cannot read " + shown_name + ": " + std::strerror(errno), false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
+    if (!ok) {
+        *error = "cannot read " + shown_name + ": " + std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+        // A directory reads as nothing and a device may never end: neither is a script.
+        ok = false;
+        *error = "cannot read " + shown_name + ": not a file or a pipe";
+    } else {
+        ok = read_bounded(fd, shown_name, text, error);
+    }
+    if (!from_stdin) ::close(fd);
+    return ok;
 }
 
 }  // namespace pc::sim

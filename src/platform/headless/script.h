@@ -2,6 +2,7 @@
 // the moments to take a picture of the screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,11 +23,22 @@ struct script {
     std::uint64_t end_us = 0;          // the script's clock after its last command
 };
 
-// Parses a script. On a bad line returns false with error set to
-// "line N: what is wrong".
+// Parses a script; a byte-order mark in front of it is skipped. On a bad line
+// returns false with error set to "line N: what is wrong", with bytes that are
+// not printable shown as \xNN.
 bool parse_script(const std::string& text, script* out, std::string* error);
 
-// Parses a duration such as "2s", "150ms", "1.5s" or "500us".
+// Parses a duration such as "2s", "150ms", "1.5s" or "500us", of at most a
+// day once its unit is applied.
 bool parse_duration(const std::string& text, std::uint64_t* duration_us);
+
+// The most a script may hold: far more than any script written by hand, and
+// a bound on what a wrong name (a log, a device) makes the simulator read.
+constexpr std::size_t max_script_bytes = 1 << 20;
+
+// Reads the script named name ("-" for standard input) into text. Refuses,
+// with error set, what is not a regular file or a pipe (a directory, a
+// device) and a script longer than max_script_bytes.
+bool read_script_file(const std::string& name, std::string* text, std::string* error);
 
 }  // namespace pc::sim

@@ -18,13 +18,6 @@ std::string read_stream(std::FILE* file) {
     while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, count);
     return text;
 }
-
-bool write_file(const std::string& path, const std::string& text, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return *error = "cannot write " + path, false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return (std::fclose(file) == 0 && written) || (*error = "cannot write " + path, false);
-}
 }  // namespace
 
 result run(const options& opts, const std::function<int()>& program) {
@@ -43,20 +36,19 @@ result run(const options& opts, const std::function<int()>& program) {
     out.status = run_program(program);
     detach_backend();
 
+    out.output_errors = host.capture_errors();
     std::string error;
     if (!opts.final_shot_path.empty() && !write_screenshot(opts.final_shot_path, &error)) {
-        out.script_error = error;
+        out.output_errors.push_back(error);
     }
-    if (!host.capture_error().empty() && out.script_error.empty()) out.script_error = host.capture_error();
     if (trace != nullptr) {
         std::fflush(trace);
         out.trace = read_stream(trace);
         std::fclose(trace);
     }
     the_machine().config.trace = nullptr;
-    if (!opts.trace_path.empty() && !write_file(opts.trace_path, out.trace, &error) &&
-        out.script_error.empty()) {
-        out.script_error = error;
+    if (!opts.trace_path.empty() && !write_text_file(opts.trace_path, out.trace, &error)) {
+        out.output_errors.push_back(error);
     }
     out.stdout_text = the_machine().captured_stdout;
     out.text_dump = text_dump();

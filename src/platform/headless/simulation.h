@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -32,7 +33,15 @@ struct result {
     // A problem with the script itself (a bad line), empty when none; the
     // program is not run then.
     std::string script_error;
+    // One message for each output that could not be written (the trace, the
+    // final shot, a shot or a dump of the script); the run itself goes on.
+    std::vector<std::string> output_errors;
 };
+
+// The simulator's exit status when an output could not be written, whatever
+// the program's own status: a job that needs its pictures must not pass
+// without them.
+constexpr int output_failure_status = 3;
 
 // Runs program on a fresh headless machine configured by opts and returns
 // what it left behind.

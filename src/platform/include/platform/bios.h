@@ -10,8 +10,8 @@ namespace pc {
 // cmd 2: the shift flags (bit 0 right Shift, bit 1 left Shift).
 int bioskey(int cmd);
 
-// cmd 0: clock ticks since midnight (1193182 / 65536 a second), wrapping at
-// midnight. Any other cmd sets the count to new_ticks and returns it.
+// Clock ticks since midnight (1193182 / 65536 a second), wrapping at
+// midnight. Only reading is offered: cmd must be 0, and new_ticks is unused.
 std::int32_t biostime(int cmd, std::int32_t new_ticks);
 
 }  // namespace pc

@@ -60,7 +60,7 @@ enum colours : int {
 };
 
 enum fill_patterns : int { EMPTY_FILL = 0, SOLID_FILL = 1 };
-enum write_modes : int { COPY_PUT = 0, XOR_PUT = 1 };
+enum write_modes : int { COPY_PUT = 0 };
 enum font_names : int { DEFAULT_FONT = 0, TRIPLEX_FONT = 1 };
 enum directions : int { HORIZ_DIR = 0, VERT_DIR = 1 };
 enum justifications : int {
@@ -121,6 +121,8 @@ int getbkcolor();
 void setcolor(int colour);
 int getcolor();
 void setfillstyle(int pattern, int colour);
+// Sets the write mode of lines. Only COPY_PUT is offered, the mode every
+// drawing uses: each pixel drawn replaces the one there.
 void setwritemode(int mode);
 void settextstyle(int font, int direction, int size);
 void settextjustify(int horiz, int vert);
@@ -131,12 +133,12 @@ int textheight(const char* text);
 void cleardevice();
 void putpixel(int x, int y, int colour);
 int getpixel(int x, int y);
-// Draws from (x1, y1) to (x2, y2), both ends included, in the current colour
-// and write mode.
+// Draws from (x1, y1) to (x2, y2), both ends included, in the current colour.
 void line(int x1, int y1, int x2, int y2);
 // Fills the inclusive rectangle with the fill colour; no outline.
 void bar(int left, int top, int right, int bottom);
-// Fills the face like bar, then outlines it (and its depth) in the current colour.
+// Fills the face like bar, then outlines it in the current colour. Only the
+// flat box of depth 0 is offered, so topflag changes nothing.
 void bar3d(int left, int top, int right, int bottom, int depth, int topflag);
 // Draws text at (x, y) in the current font, size, justification and colour.
 void outtextxy(int x, int y, const char* text);
@@ -145,8 +147,9 @@ void outtextxy(int x, int y, const char* text);
 unsigned imagesize(int left, int top, int right, int bottom);
 // Copies the inclusive rectangle into block (imagesize bytes).
 void getimage(int left, int top, int right, int bottom, void* block);
-// Copies a block back with its top-left corner at (x, y); COPY_PUT replaces
-// each pixel, XOR_PUT combines. What lies past an edge of the screen is cut off.
+// Copies a block back with its top-left corner at (x, y), replacing each
+// pixel; op must be COPY_PUT, the only mode offered. What lies past an edge
+// of the screen is cut off.
 void putimage(int x, int y, const void* block, int op);
 
 }  // namespace pc
