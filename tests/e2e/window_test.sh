@@ -295,6 +295,16 @@ else
 fi
 
 # A normal quit from the game clears the screen: the window closes at once.
+# Escape, a second apart, ends the title's prompt, the warm-up and then the
+# level menu; a window kept after that would take the next Escape as its
+# key, so each turn first looks for the kept title.
+kept_or_ended() { ended || xdotool search --name "^$kept_title\$" >/dev/null 2>&1; }
+escape_until_kept_or_ended() {
+  kept_or_ended && return 0
+  xdotool key Escape
+  sleep 1
+  return 1
+}
 with_practice_file
 start "$driftkey"
 window=$(find_window)
@@ -302,9 +312,10 @@ if [ -n "$window" ] && looks quit_welcome '[ "$(row_lit quit_welcome 0)" -gt 200
   focus
   xdotool key Return
   looks quit_graphics '[ "$(differ quit_welcome quit_graphics)" -gt 2000 ]'
-  xdotool key Escape
+  poll escape_until_kept_or_ended
+  check "quitting from the level menu keeps no window" ended
   wait_end
-  check "Escape from the game closes the window at once, status 0 (got $status)" test "$status" = 0
+  check "... and ends driftkey with status 0 (got $status)" test "$status" = 0
 else
   check "driftkey opens its window for a quit" false
 fi
