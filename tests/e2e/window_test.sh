@@ -107,6 +107,17 @@ differ() { "$probe" diff "$work/$1.ppm" "$work/$2.ppm"; }
 # The picture is 1280x960: the text screen's 25 rows are 38.4 pixels high.
 row_lit() { lit "$1" 0 $(($2 * 384 / 10)) 1280 38; }  # row_lit NAME ROW
 
+# Starts driftkey with ARGS, waits for its window and its welcome notice (a
+# shot as NAME), and presses Enter there; false when either never comes.
+past_welcome() {  # past_welcome NAME [ARGS...]
+  name=$1; shift
+  start "$driftkey" "$@"
+  window=$(find_window)
+  [ -n "$window" ] && looks "$name" "[ \"\$(row_lit $name 0)\" -gt 2000 ]" || return 1
+  focus
+  xdotool key Return
+}
+
 printf 'The quick brown fox.\nJumps over the lazy dog.\n' >"$work/DRIFTKEY.DAT"
 with_practice_file() { mkdir -p "$work/run" && cp "$work/DRIFTKEY.DAT" "$work/run/"; }
 without_practice_file() { rm -f "$work/run/DRIFTKEY.DAT"; }
@@ -244,11 +255,7 @@ fi
 # --- A program that ends on its text screen leaves it there. --------------
 # driftkey help: the welcome notice, then the usage text, then the end.
 with_practice_file
-start "$driftkey" help
-window=$(find_window)
-if [ -n "$window" ] && looks help_welcome '[ "$(row_lit help_welcome 0)" -gt 2000 ]'; then
-  focus
-  xdotool key Return
+if past_welcome help_welcome help; then
   window=$(find_window "$kept_title")
   check "at its end, driftkey help keeps the window, the title saying so" test -n "$window"
   [ -n "$window" ] && check "... showing the usage text" looks help '[ "$(differ help_welcome help)" -gt 2000 ] && [ "$(row_lit help 0)" -gt 2000 ]'
@@ -263,11 +270,7 @@ fi
 # No practice file: the loader's notice, Enter, the usage text; the window
 # stays until it is closed.
 without_practice_file
-start "$driftkey"
-window=$(find_window)
-if [ -n "$window" ] && looks missing_welcome '[ "$(row_lit missing_welcome 0)" -gt 2000 ]'; then
-  focus
-  xdotool key Return
+if past_welcome missing_welcome; then
   wait_for_output 'Press ENTER to continue'
   xdotool key Return
   window=$(find_window "$kept_title")
@@ -306,11 +309,7 @@ escape_until_kept_or_ended() {
   return 1
 }
 with_practice_file
-start "$driftkey"
-window=$(find_window)
-if [ -n "$window" ] && looks quit_welcome '[ "$(row_lit quit_welcome 0)" -gt 2000 ]'; then
-  focus
-  xdotool key Return
+if past_welcome quit_welcome; then
   looks quit_graphics '[ "$(differ quit_welcome quit_graphics)" -gt 2000 ]'
   poll escape_until_kept_or_ended
   check "quitting from the level menu keeps no window" ended
