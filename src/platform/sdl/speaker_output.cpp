@@ -87,15 +87,18 @@ void SDLCALL speaker_output::fill(void* self, Uint8* stream, int len) {
     out->synth_->render(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(len) / 2);
 }
 
-void speaker_output::change(std::uint64_t at_us, int freq_hz) {
+void speaker_output::change(std::uint64_t at_us, int freq_hz, std::uint64_t due_wall_us) {
     SDL_LockAudioDevice(device_);
     // The device plays on between its calls for samples: the sample it is
     // at now is about as far past the last render's first one as the time
-    // since then (at most two buffers, should the calls stop).
-    const std::uint64_t since_us =
-        std::min(realtime::wall_now_us() - render_wall_us_,
-                 2 * static_cast<std::uint64_t>(buffer_samples_) * 1'000'000 / rate_hz_);
-    const std::uint64_t heard = render_sample_ + since_us * static_cast<std::uint64_t>(rate_hz_) / 1'000'000;
+    // since then (at most two buffers, should the calls stop). The change is
+    // heard from the sample the device will be at when its moment comes.
+    const std::uint64_t wall_us = realtime::wall_now_us();
+    const std::uint64_t since_us = std::min(
+        wall_us - render_wall_us_, 2 * static_cast<std::uint64_t>(buffer_samples_) * 1'000'000 / rate_hz_);
+    const std::uint64_t ahead_us = due_wall_us > wall_us ? due_wall_us - wall_us : 0;
+    const std::uint64_t heard =
+        render_sample_ + (since_us + ahead_us) * static_cast<std::uint64_t>(rate_hz_) / 1'000'000;
     synth_->change(at_us, freq_hz, heard);
     SDL_UnlockAudioDevice(device_);
 }
