@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 #include "platform/host/host_clock.h"
@@ -36,9 +40,45 @@ private:
     int saved_ = -1;
 };
 
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Whether the host shows any sign of sound: a driver asked for by name, a
+// sound server's socket, an ALSA configuration of its own, or a sound card's
+// device. Where there is none, SDL's search would load the libraries of every
+// sound system it knows (some 3 MB) and wait on each, only to find nothing.
+bool host_has_sound() {
+    const char* asked = std::getenv("SDL_AUDIODRIVER");
+    if (asked != nullptr && *asked != '\0') return true;
+    const char* pulse_server = std::getenv("PULSE_SERVER");
+    if (pulse_server != nullptr && *pulse_server != '\0') return true;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
+        const std::string dir = runtime;
+        if (exists(dir + "/pulse/native") || exists(dir + "/pipewire-0")) return true;
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && exists(std::string(home) + "/.asoundrc")) {
+        return true;
+    }
+    if (exists("/etc/asound.conf") || exists("/run/pulse/native") || exists("/dev/dsp")) return true;
+    DIR* cards = opendir("/dev/snd");
+    if (cards == nullptr) return false;
+    bool pcm = false;
+    while (const dirent* entry = readdir(cards)) {
+        if (std::strncmp(entry->d_name, "pcm", 3) == 0) {
+            pcm = true;
+            break;
+        }
+    }
+    closedir(cards);
+    return pcm;
+}
+
 }  // namespace
 
 std::unique_ptr<speaker_output> speaker_output::open(std::string* error) {
+    if (!host_has_sound()) {
+        *error = "no sound card or sound server was found";
+        return nullptr;
+    }
     auto out = std::unique_ptr<speaker_output>(new speaker_output());
     {
         quiet_stderr quiet;

@@ -15,7 +15,8 @@ namespace pc::sdl {
 class speaker_output {
 public:
     // Opens the host's default audio device and starts it (silent). Returns
-    // null and sets *error when the host has no usable device. Whatever the
+    // null and sets *error when the host has no usable device, at once when
+    // it shows no sign of sound at all (SDL_AUDIODRIVER set counts as one). Whatever the
     // audio libraries print while they search is kept off standard error.
     static std::unique_ptr<speaker_output> open(std::string* error);
     ~speaker_output();
