@@ -252,44 +252,52 @@ bool window_backend::pump() {
     return false;
 }
 
-void window_backend::wait_host(std::uint64_t until_wall_us) {
+bool window_backend::wait_host(std::uint64_t until_wall_us) {
     const std::uint64_t wall_us = realtime::wall_now_us();
-    if (wall_us >= until_wall_us) return;
-    if (SDL_HasEvents(SDL_QUIT, SDL_SYSWMEVENT)) return;
-    if (!keys_held_ && SDL_HasEvents(SDL_KEYDOWN, SDL_LASTEVENT)) return;
+    if (wall_us >= until_wall_us) return false;
+    if (SDL_HasEvents(SDL_QUIT, SDL_SYSWMEVENT)) return true;
+    if (!keys_held_ && SDL_HasEvents(SDL_KEYDOWN, SDL_LASTEVENT)) return true;
     const std::uint64_t left_us = until_wall_us - wall_us;
     if (x_fd_ >= 0) {
-        if (QLength(static_cast<Display*>(x_display_)) > 0) return;
+        if (QLength(static_cast<Display*>(x_display_)) > 0) return true;
         // One system call both sleeps and watches the connection.
         pollfd socket{x_fd_, POLLIN, 0};
         const timespec timeout{static_cast<time_t>(left_us / 1'000'000),
                                static_cast<long>(left_us % 1'000'000) * 1000};
+        const int ready = ppoll(&socket, 1, &timeout, nullptr);
         // A signal cuts the wait short: SDL's own pump turns it into a quit.
-        if (ppoll(&socket, 1, &timeout, nullptr) < 0 && errno == EINTR) last_full_pump_wall_us_ = 0;
-    } else if (keys_held_) {
+        if (ready < 0 && errno == EINTR) last_full_pump_wall_us_ = 0;
+        return ready != 0;
+    }
+    if (keys_held_) {
         realtime::sleep_until_wall_us(wall_us + std::min(left_us, held_slice_us));
     } else {
         SDL_WaitEventTimeout(nullptr, static_cast<int>((left_us + 999) / 1000));
     }
+    return true;
 }
 
-void window_backend::sleep_until_due(std::uint64_t now_us) {
+bool window_backend::sleep_until_due(std::uint64_t now_us) {
     const std::uint64_t due_us = pacer_.sleep_until_wall_us(now_us, realtime::wall_now_us(), max_lag_us);
-    if (due_us <= realtime::wall_now_us()) return;
+    // Behind the host's clock: no sleep, but what came is taken in.
+    if (due_us <= realtime::wall_now_us()) return pump();
     if (presented_ && !audio_opened_) {
         // Spare time with the first picture up: the audio's turn.
         open_audio();
-        if (realtime::wall_now_us() >= due_us) return;
+        if (realtime::wall_now_us() >= due_us) return pump();
     }
     // The machine waits at its present moment for the host's clock; a key
     // that comes meanwhile enters at once, at this moment, and the sleep
-    // ends so that the program can answer it.
+    // ends so that the program can answer it. A wait that ran its time out
+    // brought nothing, so no pump follows it but SDL's own now and then.
     while (realtime::wall_now_us() < due_us) {
-        wait_host(due_us);
+        const bool input = wait_host(due_us);
         end_on_signal();
-        if (pump()) return;
+        if (!input && realtime::wall_now_us() - last_full_pump_wall_us_ < full_pump_period_us) continue;
+        if (pump()) return true;
         if (presenter_->needs_whole()) present();  // an exposure: repaint at once
     }
+    return false;
 }
 
 std::uint64_t window_backend::next_deadline_us(std::uint64_t now_us) const {
@@ -312,9 +320,9 @@ std::uint64_t window_backend::on_deadline(std::uint64_t now_us) {
     // The picture of this moment: the animation's frame, or what the program
     // drew for a key, shown as soon as the machine has got here.
     if (frame || effect) present();
-    // A key taken in now is answered without a sleep; otherwise the machine
-    // waits here until the host's clock catches up (or a key comes).
-    if (!pump()) sleep_until_due(now_us);
+    // The machine waits here until the host's clock catches up or a key
+    // comes (a key already queued ends it at once).
+    sleep_until_due(now_us);
     return next_deadline_us(now_us);
 }
 

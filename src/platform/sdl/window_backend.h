@@ -41,8 +41,12 @@ private:
     window_backend() = default;
     bool host_input_pending() const;
     bool pump();
-    void wait_host(std::uint64_t until_wall_us);
-    void sleep_until_due(std::uint64_t now_us);
+    // Waits until until_wall_us or host input; false when the time ran out
+    // with nothing come.
+    bool wait_host(std::uint64_t until_wall_us);
+    // Sleeps while the machine at now_us is ahead of the host's clock, taking
+    // in what comes; true when a keyboard change was taken in.
+    bool sleep_until_due(std::uint64_t now_us);
     bool handle(const SDL_Event& event);
     bool apply(const key_actions& actions, std::uint32_t timestamp_ms);
     void present();
