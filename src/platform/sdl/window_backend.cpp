@@ -387,6 +387,9 @@ std::uint64_t window_backend::wait_timeout_us() const {
     const machine& m = the_machine();
     const std::uint64_t wall_us = realtime::wall_now_us();
     std::uint64_t until_us = wall_us + idle_wake_us;
+    // A present that found no surface (a resize under way) is tried again a
+    // frame on.
+    if (presenter_->needs_whole()) until_us = wall_us + frames_.period_us();
     if (m.mode == screen_mode::text) {
         until_us = std::min(until_us, realtime::wall_due_us(pacer_.anchor(), text_.next_blink_us(m.now_us)));
     }
@@ -428,8 +431,9 @@ void window_backend::open_audio() {
     }
     // A sound the program started before the device was open plays on from now.
     const std::uint64_t now_us = the_machine().now_us;
-    if (speaker_hz_ != 0)
+    if (speaker_hz_ != 0) {
         speaker_->change(now_us, speaker_hz_, realtime::wall_due_us(pacer_.anchor(), now_us));
+    }
 }
 
 void window_backend::on_speaker(std::uint64_t at_us, int freq_hz) {
