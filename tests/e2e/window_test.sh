@@ -168,6 +168,37 @@ if [ -n "$window" ] && wait_for_output 'offered 0'; then
   check "SIGTERM ends the program with status 0 (got $status)" test "$status" = 0
 fi
 
+# --- A flood of keys: the BIOS buffer is the only buffer. ------------------
+# 25,000 keys at once while the program holds: what finds the buffer full is
+# dropped as it comes, so all of them are offered within moments of the
+# flood's end (queued in the host, they would trickle in at one a
+# millisecond for many seconds more), the program then reads the fifteen the
+# buffer kept, and an Escape struck after them is read at once.
+rm -f "$work/run/GO"
+start "$key_echo" go
+window=$(find_window)
+if [ -n "$window" ] && wait_for_output 'offered 0'; then
+  focus
+  xdotool type --delay 0 "$(head -c 25000 /dev/zero | tr '\0' a)"
+  saved_deadline_s=$deadline_s deadline_s=5
+  check "a flood of 25,000 keys is taken in as it comes" wait_for_output 'offered 25000$'
+  deadline_s=$saved_deadline_s
+  touch "$work/run/GO"
+  wait_for_output reading
+  fifteen_read() { [ "$(sed -n '/^reading$/,$p' "$work/stdout" | grep -c '^1E61 00$')" -ge 15 ]; }
+  poll fifteen_read
+  xdotool key Escape
+  escaped() { has_output '^011B 00$'; }
+  poll escaped
+  got=$(sed -n '/^reading$/,$p' "$work/stdout" | sed '1d' | uniq -c | tr -s ' ' | tr '\n' ,)
+  check "the program reads the fifteen keys the buffer kept, then the Escape (got $got)" \
+    test "$got" = " 15 1E61 00, 1 011B 00,"
+  "$probe" close "$window"
+  wait_end
+else
+  check "the key-echo program opens its window for the flood" false
+fi
+
 # --- Signals that end a process: the program ends cleanly with status 0. ---
 # Each as a shell would leave it (a background job starts with SIGINT
 # ignored): SIGINT as Ctrl+C in the terminal that started it sends, SIGHUP

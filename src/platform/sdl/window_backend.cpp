@@ -38,9 +38,8 @@ constexpr std::uint64_t idle_wake_us = 250'000;
 // SDL's own pump runs at least this often even when the X connection is
 // quiet, for the events SDL makes itself (the quit of a signal).
 constexpr std::uint64_t full_pump_period_us = 10'000;
-// Without an X connection to watch, a wait that must leave keyboard events
-// queued sleeps in slices this long.
-constexpr std::uint64_t held_slice_us = 5'000;
+// The BIOS buffer's 16 slots hold 15 keys.
+constexpr int bios_usable_keys = machine::key_ring_slots - 1;
 
 // The monochrome monitor of the Hercules card: a green phosphor, dimmer for
 // text of normal intensity.
@@ -191,36 +190,60 @@ void window_backend::end_on_signal() {
     if (stop_signal != 0) pc::exit(0);
 }
 
+void window_backend::take_in(key_actions actions, std::uint32_t timestamp_ms) {
+    // The host's own key acts at once; it never reaches the machine.
+    if (actions.toggle_fullscreen) presenter_->toggle_fullscreen();
+    std::size_t kept = 0;
+    for (const std::uint16_t word : actions.words) {
+        if (keys_waiting() + arrived_words_ + static_cast<int>(kept) < bios_usable_keys) {
+            actions.words[kept++] = word;
+        } else if (watcher_ != nullptr) {
+            watcher_->key_pushed(word, false, event_wall_us(timestamp_ms));  // dropped as it came
+        }
+    }
+    actions.words.resize(kept);
+    if (actions.words.empty() && !actions.shift_changed) return;
+    // Shift changes alone do not pile up either: past a buffer's worth
+    // waiting, one replaces the Shift change alone before it.
+    if (actions.words.empty() && arrived_.size() >= static_cast<std::size_t>(bios_usable_keys) &&
+        arrived_.back().actions.words.empty()) {
+        arrived_.back() = arrived_change{std::move(actions), timestamp_ms};
+        return;
+    }
+    arrived_words_ += static_cast<int>(kept);
+    arrived_.push_back(arrived_change{std::move(actions), timestamp_ms});
+}
+
 bool window_backend::apply(const key_actions& actions, std::uint32_t timestamp_ms) {
     if (actions.shift_changed) set_shift_flags(actions.shift_flags);
     for (const std::uint16_t word : actions.words) {
-        const bool accepted = push_key(word);  // a full buffer drops the key, as the BIOS does
+        const bool accepted = push_key(word);  // room was kept for it when it came
         if (accepted) {
             key_unshown_ = true;
             key_pass_ = pass_;
         }
         if (watcher_ != nullptr) watcher_->key_pushed(word, accepted, event_wall_us(timestamp_ms));
     }
-    if (actions.toggle_fullscreen) presenter_->toggle_fullscreen();
     return actions.shift_changed || !actions.words.empty();
 }
 
-bool window_backend::handle(const SDL_Event& event) {
+void window_backend::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:  // the window's close button, SIGINT or SIGTERM
             pc::exit(0);
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) pc::exit(0);
             presenter_->on_window_event(event.window);
-            return false;
+            return;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const key_event key{event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod,
                                 event.type == SDL_KEYDOWN, event.key.repeat != 0};
-            return apply(keys_.on_key(key), event.key.timestamp);
+            take_in(keys_.on_key(key), event.key.timestamp);
+            return;
         }
-        case SDL_TEXTINPUT: return apply(keys_.on_text(event.text.text), event.text.timestamp);
-        default: return false;
+        case SDL_TEXTINPUT: take_in(keys_.on_text(event.text.text), event.text.timestamp); return;
+        default: return;
     }
 }
 
@@ -244,12 +267,18 @@ void window_backend::pump() {
     // The window's own events (close, resize, exposure) at once, whatever
     // keys wait before them.
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_SYSWMEVENT) == 1) handle(event);
+    // Every keyboard event is taken in as it comes, and what the BIOS
+    // buffer will have no room for is dropped then.
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_LASTEVENT) == 1) handle(event);
     // One change to the keyboard (a key or a shift change) per millisecond
     // of machine time: a program that reads a key and then the shift flags
     // sees the flags of that key's moment, even when the host hands over a
     // burst of events at once.
-    while (!keys_held_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_LASTEVENT) == 1) {
-        if (handle(event)) {
+    while (!keys_held_ && !arrived_.empty()) {
+        const arrived_change next = std::move(arrived_.front());
+        arrived_.pop_front();
+        arrived_words_ -= static_cast<int>(next.actions.words.size());
+        if (apply(next.actions, next.timestamp_ms)) {
             keys_held_ = true;
             last_change_wall_us_ = realtime::wall_now_us();
         }
@@ -259,12 +288,12 @@ void window_backend::pump() {
 void window_backend::wait_host(std::uint64_t until_wall_us) {
     const std::uint64_t wall_us = realtime::wall_now_us();
     // Held keyboard events are let go a millisecond after the last change.
-    if (keys_held_ && SDL_HasEvents(SDL_KEYDOWN, SDL_LASTEVENT)) {
+    if (keys_held_ && !arrived_.empty()) {
         until_wall_us = std::min(until_wall_us, last_change_wall_us_ + pump_period_us);
     }
     if (wall_us >= until_wall_us) return;
-    if (SDL_HasEvents(SDL_QUIT, SDL_SYSWMEVENT)) return;
-    if (!keys_held_ && SDL_HasEvents(SDL_KEYDOWN, SDL_LASTEVENT)) return;
+    if (SDL_HasEvents(SDL_QUIT, SDL_LASTEVENT)) return;  // host events to take in
+    if (!keys_held_ && !arrived_.empty()) return;
     const std::uint64_t left_us = until_wall_us - wall_us;
     if (x_fd_ >= 0) {
         if (QLength(static_cast<Display*>(x_display_)) > 0) return;
@@ -274,8 +303,6 @@ void window_backend::wait_host(std::uint64_t until_wall_us) {
                                static_cast<long>(left_us % 1'000'000) * 1000};
         // A signal cuts the wait short: SDL's own pump turns it into a quit.
         if (ppoll(&socket, 1, &timeout, nullptr) < 0 && errno == EINTR) last_full_pump_wall_us_ = 0;
-    } else if (keys_held_) {
-        realtime::sleep_until_wall_us(wall_us + std::min(left_us, held_slice_us));
     } else {
         SDL_WaitEventTimeout(nullptr, static_cast<int>((left_us + 999) / 1000));
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,7 +43,8 @@ private:
     bool host_input_pending() const;
     void pump();
     void wait_host(std::uint64_t until_wall_us);
-    bool handle(const SDL_Event& event);
+    void handle(const SDL_Event& event);
+    void take_in(key_actions actions, std::uint32_t timestamp_ms);
     bool apply(const key_actions& actions, std::uint32_t timestamp_ms);
     void present_if_due();
     std::uint64_t wait_timeout_us() const;
@@ -67,6 +69,17 @@ private:
     // millisecond of host time from the change.
     bool keys_held_ = false;
     std::uint64_t last_change_wall_us_ = 0;
+    // Keyboard changes taken in from the host as they came, waiting for
+    // their millisecond. The BIOS buffer is the only buffer of keys, as on
+    // the PC: the words here are only those it will have room for, and a key
+    // that found it full was dropped when it came, so that a flood from the
+    // host never queues and a key struck after it acts at once.
+    struct arrived_change {
+        key_actions actions;
+        std::uint32_t timestamp_ms;
+    };
+    std::deque<arrived_change> arrived_;
+    int arrived_words_ = 0;
     // Passes: each time the program hands control to the backend (a
     // deadline, a turn of a key wait). A key taken in during a pass is seen
     // by the program only after it; until a present of a later pass, the
