@@ -215,6 +215,71 @@ for signal in INT HUP PIPE; do
   fi
 done
 
+# --- Every screen of the game ended from outside: status 0. ---------------
+# The keys that lead from the welcome notice to each screen, as xdotool
+# names them; each screen is then ended by closing the window, by SIGTERM
+# and by SIGINT. The chooser is on the text screen: its prompt shows it is
+# there; on the others the keys are given a moment to take effect.
+screen_keys() {
+  case $1 in
+    welcome) ;;
+    title) echo Return ;;
+    warm-up) echo Return Return ;;
+    menu) echo Return Return Escape ;;
+    falling-line) echo Return Return Escape 2 ;;
+    guided-practice) echo Return Return Escape 5 ;;
+    chooser) echo Return Return Escape 1 ;;
+    play-again) echo Return Return Escape 2 Escape ;;
+  esac
+}
+for ending in close TERM INT; do
+  for screen in welcome title warm-up menu falling-line guided-practice chooser play-again; do
+    with_practice_file
+    start env --default-signal=INT "$driftkey"
+    window=$(find_window)
+    if [ -z "$window" ] || ! looks "s_$screen" '[ "$(row_lit "s_$screen" 0)" -gt 2000 ]'; then
+      check "driftkey shows its welcome notice before the $screen is ended by $ending" false
+      [ -n "$app_pid" ] && kill -KILL "$app_pid" && wait "$app_pid"
+      app_pid=
+      continue
+    fi
+    focus
+    for key in $(screen_keys "$screen"); do
+      xdotool key "$key"
+      sleep 0.3
+    done
+    [ "$screen" = chooser ] && wait_for_output 'Enter'
+    sleep 0.5
+    case $ending in
+      close) "$probe" close "$window" ;;
+      *) kill -$ending "$app_pid" ;;
+    esac
+    wait_end
+    check "ending the $screen by $ending gives status 0 (got $status)" test "$status" = 0
+  done
+done
+
+# --- SIGQUIT, SIGUSR1 and SIGALRM keep their own action. -------------------
+# They end the process as the signal's own, as in the terminal: the window
+# has nothing of the host's to give back (the X server takes the window
+# away with the connection, the kernel the audio device with the process).
+for signal in QUIT USR1 ALRM; do
+  (ulimit -c 0; exec env --default-signal=$signal "$key_echo" 0 </dev/null >"$work/stdout" 2>"$work/stderr") &
+  app_pid=$!
+  window=$(find_window)
+  if [ -n "$window" ] && wait_for_output reading; then
+    kill -$signal "$app_pid"
+    wait_end
+    check "SIG$signal ends the program as its own (got status $status)" test "$(kill -l "$status" 2>/dev/null)" = "$signal"
+    gone() { ! xdotool search --name "^$title\$" >/dev/null 2>&1; }
+    check "... and its window is gone" poll gone
+  else
+    check "the key-echo program opens its window for SIG$signal" false
+    [ -n "$app_pid" ] && kill -KILL "$app_pid"
+    app_pid=
+  fi
+done
+
 # --- Standard output whose reader has gone: the game goes on. --------------
 # head reads the first line and leaves; what the program prints after that
 # only stops the mirror on standard output.
