@@ -137,6 +137,23 @@ if [ -n "$window" ]; then
   check "driftkey says at most one line on standard error" test "$(wc -l <"$work/stderr")" -le 1
 fi
 
+# --- No audio device: one line on standard error, and the game plays. -----
+with_practice_file
+start env SDL_AUDIODRIVER=no-such-driver "$driftkey"
+window=$(find_window)
+if [ -n "$window" ]; then
+  check "with no audio device the welcome notice shows" looks mute '[ "$(row_lit mute 0)" -gt 2000 ]'
+  check "... and standard error says there is no sound" grep -q 'no audio device' "$work/stderr"
+  focus
+  xdotool key Return
+  check "... and Enter moves on to graphics" looks mute_graphics '[ "$(differ mute mute_graphics)" -gt 2000 ]'
+  "$probe" close "$window"
+  wait_end
+  check "... and closing the window ends driftkey with status 0 (got $status)" test "$status" = 0
+else
+  check "driftkey opens its window with no audio device" false
+fi
+
 # --- The key path: host keys to BIOS words and shift flags. ----------------
 start "$key_echo" go
 window=$(find_window)
