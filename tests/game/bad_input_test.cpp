@@ -165,7 +165,15 @@ TEST(NoDisplay, TextScreensWorkAndGraphicsAreRefused) {
     EXPECT_EQ(run.trace.find("mode graphics"), std::string::npos);
 }
 
-long resident_kib() {
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer freed blocks wait in a quarantine of up to 256 MB,
+// so resident memory grows whatever the program does: there the heap's live
+// bytes are what must stay flat. The sanitizer's run time has the count (its
+// header comes with clang only).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+long memory_in_use_kib() { return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024); }
+#else
+long memory_in_use_kib() {
     std::ifstream status("/proc/self/status");
     std::string word;
     while (status >> word) {
@@ -177,10 +185,12 @@ long resident_kib() {
     }
     return -1;
 }
+#endif
 
 // A thousand games back to back in one process, each on a fresh machine:
 // resident memory stays flat once the first games have set up what stays
-// (the sanitizer build's LeakSanitizer then checks that nothing leaked).
+// (the sanitizer build's LeakSanitizer then checks that nothing leaked, and
+// there the live heap stays flat).
 TEST(ThousandGames, MemoryStaysFlat) {
     scratch_dir dir;
     dir.write("DRIFTKEY.DAT", "first line\nsecond line\n");
@@ -190,12 +200,12 @@ TEST(ThousandGames, MemoryStaysFlat) {
     for (int game = 1; game <= 1000; ++game) {
         const pc::sim::result run = run_driftkey(options, {});
         ASSERT_EQ(run.status, 0) << "game " << game;
-        if (game == 50) settled_kib = resident_kib();
+        if (game == 50) settled_kib = memory_in_use_kib();
     }
-    const long grown_kib = resident_kib() - settled_kib;
+    const long grown_kib = memory_in_use_kib() - settled_kib;
     // A leak of the practice text buffer alone (3200 bytes a game) would grow
     // it by about 3 MB over the 950 games.
-    EXPECT_LT(grown_kib, 1024) << "resident memory grew by " << grown_kib << " KiB";
+    EXPECT_LT(grown_kib, 1024) << "memory in use grew by " << grown_kib << " KiB";
 }
 
 }  // namespace
