@@ -149,6 +149,23 @@ if [ -n "$window" ]; then
   check "driftkey says at most one line on standard error" test "$(wc -l <"$work/stderr")" -le 1
 fi
 
+# --- No audio device: one line on standard error, and the game plays. -----
+with_practice_file
+start env SDL_AUDIODRIVER=no-such-driver "$driftkey"
+window=$(find_window)
+if [ -n "$window" ]; then
+  check "with no audio device the welcome notice shows" looks mute '[ "$(row_lit mute 0)" -gt 2000 ]'
+  check "... and standard error says there is no sound" grep -q 'no audio device' "$work/stderr"
+  focus
+  xdotool key Return
+  check "... and Enter moves on to graphics" looks mute_graphics '[ "$(differ mute mute_graphics)" -gt 2000 ]'
+  "$probe" close "$window"
+  wait_end
+  check "... and closing the window ends driftkey with status 0 (got $status)" test "$status" = 0
+else
+  check "driftkey opens its window with no audio device" false
+fi
+
 # --- The key path: host keys to BIOS words and shift flags. ----------------
 start "$key_echo" go
 window=$(find_window)
@@ -180,6 +197,37 @@ if [ -n "$window" ] && wait_for_output 'offered 0'; then
   check "SIGTERM ends the program with status 0 (got $status)" test "$status" = 0
 fi
 
+# --- A flood of keys: the BIOS buffer is the only buffer. ------------------
+# 25,000 keys at once while the program holds: what finds the buffer full is
+# dropped as it comes, so all of them are offered within moments of the
+# flood's end (queued in the host, they would trickle in at one a
+# millisecond for many seconds more), the program then reads the fifteen the
+# buffer kept, and an Escape struck after them is read at once.
+rm -f "$work/run/GO"
+start "$key_echo" go
+window=$(find_window)
+if [ -n "$window" ] && wait_for_output 'offered 0'; then
+  focus
+  xdotool type --delay 0 "$(head -c 25000 /dev/zero | tr '\0' a)"
+  saved_deadline_s=$deadline_s deadline_s=5
+  check "a flood of 25,000 keys is taken in as it comes" wait_for_output 'offered 25000$'
+  deadline_s=$saved_deadline_s
+  touch "$work/run/GO"
+  wait_for_output reading
+  fifteen_read() { [ "$(sed -n '/^reading$/,$p' "$work/stdout" | grep -c '^1E61 00$')" -ge 15 ]; }
+  poll fifteen_read
+  xdotool key Escape
+  escaped() { has_output '^011B 00$'; }
+  poll escaped
+  got=$(sed -n '/^reading$/,$p' "$work/stdout" | sed '1d' | uniq -c | tr -s ' ' | tr '\n' ,)
+  check "the program reads the fifteen keys the buffer kept, then the Escape (got $got)" \
+    test "$got" = " 15 1E61 00, 1 011B 00,"
+  "$probe" close "$window"
+  wait_end
+else
+  check "the key-echo program opens its window for the flood" false
+fi
+
 # --- Signals that end a process: the program ends cleanly with status 0. ---
 # Each as a shell would leave it (a background job starts with SIGINT
 # ignored): SIGINT as Ctrl+C in the terminal that started it sends, SIGHUP
@@ -193,6 +241,71 @@ for signal in INT HUP PIPE; do
     check "SIG$signal ends the program with status 0 (got $status)" test "$status" = 0
   else
     check "the key-echo program opens its window for SIG$signal" false
+  fi
+done
+
+# --- Every screen of the game ended from outside: status 0. ---------------
+# The keys that lead from the welcome notice to each screen, as xdotool
+# names them; each screen is then ended by closing the window, by SIGTERM
+# and by SIGINT. The chooser is on the text screen: its prompt shows it is
+# there; on the others the keys are given a moment to take effect.
+screen_keys() {
+  case $1 in
+    welcome) ;;
+    title) echo Return ;;
+    warm-up) echo Return Return ;;
+    menu) echo Return Return Escape ;;
+    falling-line) echo Return Return Escape 2 ;;
+    guided-practice) echo Return Return Escape 5 ;;
+    chooser) echo Return Return Escape 1 ;;
+    play-again) echo Return Return Escape 2 Escape ;;
+  esac
+}
+for ending in close TERM INT; do
+  for screen in welcome title warm-up menu falling-line guided-practice chooser play-again; do
+    with_practice_file
+    start env --default-signal=INT "$driftkey"
+    window=$(find_window)
+    if [ -z "$window" ] || ! looks "s_$screen" '[ "$(row_lit "s_$screen" 0)" -gt 2000 ]'; then
+      check "driftkey shows its welcome notice before the $screen is ended by $ending" false
+      [ -n "$app_pid" ] && kill -KILL "$app_pid" && wait "$app_pid"
+      app_pid=
+      continue
+    fi
+    focus
+    for key in $(screen_keys "$screen"); do
+      xdotool key "$key"
+      sleep 0.3
+    done
+    [ "$screen" = chooser ] && wait_for_output 'Enter'
+    sleep 0.5
+    case $ending in
+      close) "$probe" close "$window" ;;
+      *) kill -$ending "$app_pid" ;;
+    esac
+    wait_end
+    check "ending the $screen by $ending gives status 0 (got $status)" test "$status" = 0
+  done
+done
+
+# --- SIGQUIT, SIGUSR1 and SIGALRM keep their own action. -------------------
+# They end the process as the signal's own, as in the terminal: the window
+# has nothing of the host's to give back (the X server takes the window
+# away with the connection, the kernel the audio device with the process).
+for signal in QUIT USR1 ALRM; do
+  (ulimit -c 0; exec env --default-signal=$signal "$key_echo" 0 </dev/null >"$work/stdout" 2>"$work/stderr") &
+  app_pid=$!
+  window=$(find_window)
+  if [ -n "$window" ] && wait_for_output reading; then
+    kill -$signal "$app_pid"
+    wait_end
+    check "SIG$signal ends the program as its own (got status $status)" test "$(kill -l "$status" 2>/dev/null)" = "$signal"
+    gone() { ! xdotool search --name "^$title\$" >/dev/null 2>&1; }
+    check "... and its window is gone" poll gone
+  else
+    check "the key-echo program opens its window for SIG$signal" false
+    [ -n "$app_pid" ] && kill -KILL "$app_pid"
+    app_pid=
   fi
 done
 

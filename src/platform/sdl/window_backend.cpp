@@ -44,6 +44,8 @@ constexpr std::uint64_t full_pump_period_us = 100'000;
 // Without an X connection to watch, a wait that must leave keyboard events
 // queued sleeps in slices this long.
 constexpr std::uint64_t held_slice_us = 1'000;
+// The BIOS buffer's 16 slots hold 15 keys.
+constexpr int bios_usable_keys = machine::key_ring_slots - 1;
 
 // The monochrome monitor of the Hercules card: a green phosphor, dimmer for
 // text of normal intensity.
@@ -194,10 +196,34 @@ void window_backend::end_on_signal() {
     if (stop_signal != 0) end_by_host();
 }
 
+void window_backend::take_in(key_actions actions, std::uint32_t timestamp_ms) {
+    // The host's own key acts at once; it never reaches the machine.
+    if (actions.toggle_fullscreen) presenter_->toggle_fullscreen();
+    std::size_t kept = 0;
+    for (const std::uint16_t word : actions.words) {
+        if (keys_waiting() + arrived_words_ + static_cast<int>(kept) < bios_usable_keys) {
+            actions.words[kept++] = word;
+        } else if (watcher_ != nullptr) {
+            watcher_->key_pushed(word, false, event_wall_us(timestamp_ms));  // dropped as it came
+        }
+    }
+    actions.words.resize(kept);
+    if (actions.words.empty() && !actions.shift_changed) return;
+    // Shift changes alone do not pile up either: past a buffer's worth
+    // waiting, one replaces the Shift change alone before it.
+    if (actions.words.empty() && arrived_.size() >= static_cast<std::size_t>(bios_usable_keys) &&
+        arrived_.back().actions.words.empty()) {
+        arrived_.back() = arrived_change{std::move(actions), timestamp_ms};
+        return;
+    }
+    arrived_words_ += static_cast<int>(kept);
+    arrived_.push_back(arrived_change{std::move(actions), timestamp_ms});
+}
+
 bool window_backend::apply(const key_actions& actions, std::uint32_t timestamp_ms) {
     if (actions.shift_changed) set_shift_flags(actions.shift_flags);
     for (const std::uint16_t word : actions.words) {
-        const bool accepted = push_key(word);  // a full buffer drops the key, as the BIOS does
+        const bool accepted = push_key(word);  // room was kept for it when it came
         if (accepted && !effect_pending_) {
             effect_pending_ = true;
             effect_due_us_ = the_machine().now_us + key_effect_us;
@@ -205,26 +231,26 @@ bool window_backend::apply(const key_actions& actions, std::uint32_t timestamp_m
         }
         if (watcher_ != nullptr) watcher_->key_pushed(word, accepted, event_wall_us(timestamp_ms));
     }
-    if (actions.toggle_fullscreen) presenter_->toggle_fullscreen();
     return actions.shift_changed || !actions.words.empty();
 }
 
-bool window_backend::handle(const SDL_Event& event) {
+void window_backend::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:  // the window's close button, SIGINT or SIGTERM
             end_by_host();
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) end_by_host();
             presenter_->on_window_event(event.window);
-            return false;
+            return;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const key_event key{event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod,
                                 event.type == SDL_KEYDOWN, event.key.repeat != 0};
-            return apply(keys_.on_key(key), event.key.timestamp);
+            take_in(keys_.on_key(key), event.key.timestamp);
+            return;
         }
-        case SDL_TEXTINPUT: return apply(keys_.on_text(event.text.text), event.text.timestamp);
-        default: return false;
+        case SDL_TEXTINPUT: take_in(keys_.on_text(event.text.text), event.text.timestamp); return;
+        default: return;
     }
 }
 
@@ -248,14 +274,21 @@ bool window_backend::pump() {
     // The window's own events (close, resize, exposure) at once, whatever
     // keys wait before them.
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_SYSWMEVENT) == 1) handle(event);
-    // One change to the keyboard per millisecond of machine time: a program
-    // that reads a key and then the shift flags sees the flags of that key's
-    // moment, even when the host hands over a burst of events at once.
-    while (!keys_held_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_LASTEVENT) == 1) {
-        if (handle(event)) {
+    // Every keyboard event is taken in as it comes, and what the BIOS
+    // buffer will have no room for is dropped then.
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_LASTEVENT) == 1) handle(event);
+    // One change to the keyboard (a key or a shift change) per millisecond
+    // of machine time: a program that reads a key and then the shift flags
+    // sees the flags of that key's moment, even when the host hands over a
+    // burst of events at once.
+    while (!keys_held_ && !arrived_.empty()) {
+        const arrived_change next = std::move(arrived_.front());
+        arrived_.pop_front();
+        arrived_words_ -= static_cast<int>(next.actions.words.size());
+        if (apply(next.actions, next.timestamp_ms)) {
             keys_held_ = true;
             last_change_us_ = the_machine().now_us;
-            if (SDL_HasEvents(SDL_KEYDOWN, SDL_LASTEVENT)) request_deadline(last_change_us_ + key_spacing_us);
+            if (!arrived_.empty()) request_deadline(last_change_us_ + key_spacing_us);
             return true;
         }
     }
@@ -265,8 +298,8 @@ bool window_backend::pump() {
 bool window_backend::wait_host(std::uint64_t until_wall_us) {
     const std::uint64_t wall_us = realtime::wall_now_us();
     if (wall_us >= until_wall_us) return false;
-    if (SDL_HasEvents(SDL_QUIT, SDL_SYSWMEVENT)) return true;
-    if (!keys_held_ && SDL_HasEvents(SDL_KEYDOWN, SDL_LASTEVENT)) return true;
+    if (SDL_HasEvents(SDL_QUIT, SDL_LASTEVENT)) return true;  // host events to take in
+    if (!keys_held_ && !arrived_.empty()) return true;
     const std::uint64_t left_us = until_wall_us - wall_us;
     if (x_fd_ >= 0) {
         if (QLength(static_cast<Display*>(x_display_)) > 0) return true;
@@ -314,7 +347,7 @@ std::uint64_t window_backend::next_deadline_us(std::uint64_t now_us) const {
     std::uint64_t next_us = frames_.next_us();
     if (effect_pending_) next_us = std::min(next_us, effect_due_us_);
     // Keyboard events left queued behind a change are taken a millisecond on.
-    if (keys_held_ && SDL_HasEvents(SDL_KEYDOWN, SDL_LASTEVENT)) {
+    if (keys_held_ && !arrived_.empty()) {
         next_us = std::min(next_us, last_change_us_ + key_spacing_us);
     }
     return std::max(next_us, now_us + 1);

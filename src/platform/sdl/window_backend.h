@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,7 +48,8 @@ private:
     // Sleeps while the machine at now_us is ahead of the host's clock, taking
     // in what comes; true when a keyboard change was taken in.
     bool sleep_until_due(std::uint64_t now_us);
-    bool handle(const SDL_Event& event);
+    void handle(const SDL_Event& event);
+    void take_in(key_actions actions, std::uint32_t timestamp_ms);
     bool apply(const key_actions& actions, std::uint32_t timestamp_ms);
     void present();
     void open_audio();
@@ -82,6 +84,17 @@ private:
     // program drew for the key, is presented.
     bool effect_pending_ = false;
     std::uint64_t effect_due_us_ = 0;
+    // Keyboard changes taken in from the host as they came, waiting for
+    // their millisecond. The BIOS buffer is the only buffer of keys, as on
+    // the PC: the words here are only those it will have room for, and a key
+    // that found it full was dropped when it came, so that a flood from the
+    // host never queues and a key struck after it acts at once.
+    struct arrived_change {
+        key_actions actions;
+        std::uint32_t timestamp_ms;
+    };
+    std::deque<arrived_change> arrived_;
+    int arrived_words_ = 0;
 
     key_translator keys_;
     text_raster text_;
