@@ -97,7 +97,8 @@ bool listed(const char* list, const char* driver) {
 
 }  // namespace
 
-std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher, std::string* why_not) {
+std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher, std::string* why_not,
+                                                     window_start start) {
     const char* x_display = std::getenv("DISPLAY");
     const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
     if (is_empty(x_display) && is_empty(wayland_display)) {
@@ -125,9 +126,10 @@ std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher
     b->presenter_ = window_presenter::open(window_title, why_not);
     if (b->presenter_ == nullptr) return nullptr;
 
+    if (start.fullscreen) b->presenter_->toggle_fullscreen();
     std::string no_sound;
-    b->speaker_ = speaker_output::open(&no_sound);
-    if (b->speaker_ == nullptr) {
+    if (!start.mute) b->speaker_ = speaker_output::open(&no_sound);
+    if (b->speaker_ == nullptr && !start.mute) {
         std::replace(no_sound.begin(), no_sound.end(), '\n', ' ');
         std::fprintf(stderr, "DRIFT-KEY 2: no audio device (%s); playing without sound\n", no_sound.c_str());
     }
@@ -435,8 +437,8 @@ void window_backend::on_exit(int status) {
 
 namespace pc::sdl {
 
-std::unique_ptr<backend> open_window(realtime::observer* watcher, std::string* why_not) {
-    return window_backend::open(watcher, why_not);
+std::unique_ptr<backend> open_window(realtime::observer* watcher, std::string* why_not, window_start start) {
+    return window_backend::open(watcher, why_not, start);
 }
 
 }  // namespace pc::sdl
