@@ -425,6 +425,10 @@ bool parse_script(const std::string& text, script* out, std::string* error) {
     for (int number = 1; std::getline(lines, line); ++number) {
         std::string why;
         if (!parse_line(p, strip_comment(line), &why)) {
+            // A record's last line with no line end was cut off, most likely.
+            if (out->record_version != 0 && lines.eof() && !text.empty() && text.back() != '\n') {
+                why = "the record is truncated here (" + why + ")";
+            }
             *error = "line " + std::to_string(number) + ": " + why;
             return false;
         }
