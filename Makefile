@@ -1,12 +1,16 @@
-# The two set-up commands: `make run` and `make test`.
+# The two set-up commands: `make run` and `make test`; `make install` and
+# `make uninstall` put the game in place under PREFIX (inside DESTDIR when
+# given) and take it away again.
 JOBS ?= $(shell nproc)
 BUILD ?= build
+PREFIX ?= /usr/local
+DESTDIR ?=
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
 CMAKE_FLAGS += -DDRIFTKEY_WERROR=ON
 endif
 
-.PHONY: run test bench golden deps release debug sanitize clean
+.PHONY: run test bench golden deps release debug sanitize install uninstall clean
 
 deps:
 	@tools/install-deps
@@ -18,6 +22,14 @@ release: deps
 # Builds a release build and starts the game on the bundled practice file.
 run: release
 	cd data && $(abspath $(BUILD))/release/src/programs/driftkey
+
+# The release build's programs, lesson set, manual pages, desktop entry and icon.
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)/release --prefix "$(PREFIX)"
+
+# Removes what `make install` with the same PREFIX and DESTDIR put in place.
+uninstall: release
+	DESTDIR="$(DESTDIR)" cmake -DBUILD_DIR=$(BUILD)/release -DPREFIX="$(PREFIX)" -P tools/uninstall.cmake
 
 debug: deps
 	cmake -S . -B $(BUILD)/debug -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null

@@ -24,7 +24,8 @@ namespace pc {
 
 struct FILE {
     std::FILE* host;
-    bool ended;  // Ctrl-Z or the end of the file was read
+    bool binary;  // opened "rb": no byte is dropped and Ctrl-Z is a byte like any other
+    bool ended;   // Ctrl-Z or the end of the file was read
 };
 
 namespace {
@@ -198,12 +199,13 @@ void reset_files() {
 
 FILE* fopen(const char* name, const char* mode) {
     spend(detail::cost_us::file_open);
-    if (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rt") != 0) return nullptr;
+    const bool binary = std::strcmp(mode, "rb") == 0;
+    if (!binary && std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rt") != 0) return nullptr;
     fs::path path;
     if (!resolve_dos_path(name, &path) || !is_ordinary_file(path)) return nullptr;
     std::FILE* host = std::fopen(path.c_str(), "rb");
     if (host == nullptr) return nullptr;
-    open_files.push_back(FILE{host, false});
+    open_files.push_back(FILE{host, binary, false});
     return &open_files.back();
 }
 
@@ -213,11 +215,11 @@ char* fgets(char* buffer, int size, FILE* file) {
     int count = 0;
     while (!file->ended && count < size - 1) {
         const int c = std::fgetc(file->host);
-        if (c == EOF || c == 0x1A) {
+        if (c == EOF || (c == 0x1A && !file->binary)) {
             file->ended = true;  // a read error ends the reading like the end of the file
             break;
         }
-        if (c == '\r') continue;  // text mode drops carriage returns
+        if (c == '\r' && !file->binary) continue;  // text mode drops carriage returns
         buffer[count++] = static_cast<char>(c);
         if (c == '\n') break;
     }

@@ -35,9 +35,6 @@ line_run play_typed_ahead(const std::string& text, const std::string& keys, std:
     return play_line(game_test::drill_options(dir, "every 10ms\n" + keys), game_test::vga_screen, setup);
 }
 
-const game_test::screen_case* const every_screen[] = {&game_test::cga_screen, &game_test::ega_screen,
-                                                      &game_test::vga_screen, &game_test::herc_screen};
-
 int tally_total() {
     int total = 0;
     for (const std::int16_t count : error_tally) {
@@ -158,8 +155,8 @@ TEST(FallingLine, AWaitingKeyEndsThePaceWait) {
 }
 
 TEST(FallingLine, GuideLineEchoAndUnderlineAtTheBottomOfEveryScreen) {
-    for (const game_test::screen_case* screen : every_screen) {
-        SCOPED_TRACE(screen->title);
+    for (const game_test::screen_case& screen : game_test::every_screen) {
+        SCOPED_TRACE(screen.title);
         scratch_dir dir;
         const std::string shot = (dir.path() / "typed.png").string();
         line_setup setup;
@@ -167,7 +164,7 @@ TEST(FallingLine, GuideLineEchoAndUnderlineAtTheBottomOfEveryScreen) {
         const line_run line =
             play_line(game_test::drill_options(
                           dir, "wait 300ms\ntype \"ab\"\nwait 300ms\nshot " + shot + "\nwait 100ms\nkey Esc"),
-                      *screen, setup);
+                      screen, setup);
         EXPECT_EQ(line.result, line_escaped);
         const game_test::shot_pixels pixels = game_test::read_shot(shot);
         ASSERT_EQ(pixels.height, max_y + 1);
@@ -197,14 +194,14 @@ TEST(FallingLine, GuideLineEchoAndUnderlineAtTheBottomOfEveryScreen) {
 }
 
 TEST(FallingLine, LostLineRestsAtTheBottomWhileItsCueSounds) {
-    for (const game_test::screen_case* screen : every_screen) {
-        SCOPED_TRACE(screen->title);
+    for (const game_test::screen_case& screen : game_test::every_screen) {
+        SCOPED_TRACE(screen.title);
         scratch_dir dir;
         line_setup setup;
         setup.text = "abc";
         setup.pace = 5;
         const line_run line =
-            play_line(game_test::drill_options(dir, "wait 200ms\ntype \"a\""), *screen, setup);
+            play_line(game_test::drill_options(dir, "wait 200ms\ntype \"a\""), screen, setup);
         EXPECT_EQ(line.result, line_lost);
         EXPECT_EQ(line.correct, 1);
         EXPECT_EQ(line.errors, 3) << "b, c and the carriage return";
@@ -342,14 +339,14 @@ TEST(FallingLine, TheLongestLineIsSeenFallingOnEveryScreen) {
     // 78 characters: with its carriage return's cell the saved block reaches
     // one column past the right edge of a 640-pixel screen.
     const std::string text = std::string(77, '=') + "#";
-    for (const game_test::screen_case* screen : every_screen) {
-        SCOPED_TRACE(screen->title);
+    for (const game_test::screen_case& screen : game_test::every_screen) {
+        SCOPED_TRACE(screen.title);
         scratch_dir dir;
         const std::string shot = (dir.path() / "fall.png").string();
         line_setup setup;
         setup.text = text;
         const line_run line =
-            play_line(game_test::drill_options(dir, "wait 1s\nshot " + shot), *screen, setup);
+            play_line(game_test::drill_options(dir, "wait 1s\nshot " + shot), screen, setup);
         EXPECT_EQ(line.result, line_lost);
         const game_test::shot_pixels pixels = game_test::read_shot(shot);
         ASSERT_GT(pixels.width, 0);

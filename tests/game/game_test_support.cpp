@@ -85,10 +85,16 @@ pc::sim::result run_inside(const pc::sim::options& options, const std::function<
     });
 }
 
-const screen_case cga_screen{"CGA 640x200", pc::adapter::cga, pc::CGA, pc::CGAHI, 100};
-const screen_case ega_screen{"EGA 640x350", pc::adapter::ega, pc::EGA, pc::EGAHI, 266};
-const screen_case vga_screen{"VGA 640x480", pc::adapter::vga, pc::VGA, pc::VGAHI, 300};
-const screen_case herc_screen{"Hercules 720x348", pc::adapter::herc, pc::HERCMONO, pc::HERCMONOHI, 400};
+const screen_case every_screen[4] = {
+    {"CGA 640x200", pc::adapter::cga, pc::CGA, pc::CGAHI, 100},
+    {"EGA 640x350", pc::adapter::ega, pc::EGA, pc::EGAHI, 266},
+    {"VGA 640x480", pc::adapter::vga, pc::VGA, pc::VGAHI, 300},
+    {"Hercules 720x348", pc::adapter::herc, pc::HERCMONO, pc::HERCMONOHI, 400},
+};
+const screen_case& cga_screen = every_screen[0];
+const screen_case& ega_screen = every_screen[1];
+const screen_case& vga_screen = every_screen[2];
+const screen_case& herc_screen = every_screen[3];
 
 void open_screen(const screen_case& screen) {
     register_linked_drivers();
@@ -162,13 +168,28 @@ std::vector<drawn_text> drawn_texts(const std::string& trace) {
         }
         drawn_text drawn{};
         drawn.at_us = at_us;
-        std::string font, size, horiz, vert, rest;
-        words >> drawn.x >> drawn.y >> font >> size >> horiz >> vert >> drawn.colour;
+        std::string rest;
+        words >> drawn.x >> drawn.y >> drawn.font >> drawn.size >> drawn.horiz >> drawn.vert >> drawn.colour;
         std::getline(words, rest);
         drawn.text = unquoted(rest.substr(rest.find('"')));
         texts.push_back(drawn);
     });
     return texts;
+}
+
+std::vector<drawn_text> texts_of(const std::string& trace, const std::string& text) {
+    std::vector<drawn_text> found;
+    for (const drawn_text& t : drawn_texts(trace)) {
+        if (t.text == text) found.push_back(t);
+    }
+    return found;
+}
+
+int tones_of(const std::string& trace, int freq_hz) {
+    const std::string wanted = " sound " + std::to_string(freq_hz) + "\n";
+    int count = 0;
+    for (auto at = trace.find(wanted); at != std::string::npos; at = trace.find(wanted, at + 1)) ++count;
+    return count;
 }
 
 std::uint64_t first_event_us(const std::string& trace, const std::string& what) {

@@ -58,10 +58,12 @@ struct screen_case {
     std::int16_t stars;
 };
 
-extern const screen_case cga_screen;
-extern const screen_case ega_screen;
-extern const screen_case vga_screen;
-extern const screen_case herc_screen;
+// CGA, EGA, VGA and Hercules, with the star counts start-up gives them.
+extern const screen_case every_screen[4];
+extern const screen_case& cga_screen;
+extern const screen_case& ega_screen;
+extern const screen_case& vga_screen;
+extern const screen_case& herc_screen;
 
 // Opens graphics on screen as start-up does and scatters its stars.
 void open_screen(const screen_case& screen);
@@ -78,10 +80,20 @@ struct drawn_text {
     std::uint64_t at_us;
     int x;
     int y;
+    std::string font;
+    int size;
+    std::string horiz;
+    std::string vert;
     int colour;
     std::string text;
 };
 std::vector<drawn_text> drawn_texts(const std::string& trace);
+
+// The drawn texts whose string is text.
+std::vector<drawn_text> texts_of(const std::string& trace, const std::string& text);
+
+// How many times the speaker started a tone of freq_hz.
+int tones_of(const std::string& trace, int freq_hz);
 
 // Machine time of the first trace line that starts with what (after the
 // time), or 0 when there is none.

@@ -19,11 +19,9 @@
 
 namespace {
 
-using keyboard_test::displays;
+using game_test::every_screen;
+using game_test::texts_of;
 using keyboard_test::run_on_display;
-using keyboard_test::texts_of;
-using keyboard_test::traced_texts;
-using keyboard_test::vga;
 
 // What one practice left, and whether the practice text came out unchanged.
 struct practice_run : keyboard_test::screen_run {
@@ -32,7 +30,7 @@ struct practice_run : keyboard_test::screen_run {
 
 // Runs guided practice over lines on display with the keys of script.
 practice_run practise(const std::vector<std::string>& lines, const std::string& script,
-                      const keyboard_test::display_case& display = vga()) {
+                      const game_test::screen_case& display = game_test::vga_screen) {
     static practice_line text[practice_slot_count];
     std::memset(text, 0, sizeof text);
     for (std::size_t i = 0; i < lines.size(); ++i) std::strcpy(text[i], lines[i].c_str());
@@ -49,7 +47,7 @@ practice_run practise(const std::vector<std::string>& lines, const std::string& 
 // The echoes, in order: characters drawn on the echo row in the key colour.
 std::string echoes(const std::string& trace) {
     std::string out;
-    for (const auto& t : traced_texts(trace)) {
+    for (const auto& t : game_test::drawn_texts(trace)) {
         if (t.y == text_row_y && t.colour == pc::LIGHTCYAN) out += t.text;
     }
     return out;
@@ -58,7 +56,7 @@ std::string echoes(const std::string& trace) {
 // Lines erased once done: the whole line drawn in black over the shown line.
 int erased_lines(const std::string& trace) {
     int count = 0;
-    for (const auto& t : traced_texts(trace)) {
+    for (const auto& t : game_test::drawn_texts(trace)) {
         count += t.y == text_row_y - 4 * 8 && t.colour == pc::BLACK && t.size == 1;
     }
     return count;
@@ -81,7 +79,7 @@ TEST(GuidedPractice, LinesAreTypedExactlyEnterIncluded) {
         {"no lines", {}, "", "", 0, 0},
         {"a byte of 128 or more only Escape passes", {"\x80z\r"}, "type \"\\x80z\\e\"", "", 2, 0},
         {"an extended key is two strokes", {"H\r"}, "key Up Enter", "H", 1, 1},
-        {"Tab is matched by Tab", {"\tb\r"}, "type \"\\tb\\r\"", "\\tb", 0, 1},
+        {"Tab is matched by Tab", {"\tb\r"}, "type \"\\tb\\r\"", "\tb", 0, 1},
         {"Enter where a character is due", {"a\r"}, "type \"\\ra\\r\"", "a", 1, 1},
     };
     for (const practice_case& c : cases) {
@@ -89,7 +87,7 @@ TEST(GuidedPractice, LinesAreTypedExactlyEnterIncluded) {
         const practice_run run = practise(c.lines, c.script);
         ASSERT_EQ(run.result.status, 0) << "the practice returned";
         EXPECT_EQ(echoes(run.result.trace), c.echoed);
-        EXPECT_EQ(keyboard_test::tones_of(run.result.trace, 150), 5 * c.wrong_cues);
+        EXPECT_EQ(game_test::tones_of(run.result.trace, 150), 5 * c.wrong_cues);
         // Every stroke but Escape is lit and clicked, the wrong ones first.
         EXPECT_EQ(erased_lines(run.result.trace), c.lines_done);
         EXPECT_TRUE(run.text_unchanged);
@@ -105,7 +103,7 @@ TEST(GuidedPractice, EveryStrokeClicksBeforeItIsJudged) {
     const std::size_t wrong = t.find(" sound 150\n");
     ASSERT_NE(click, std::string::npos);
     EXPECT_LT(click, wrong);
-    EXPECT_EQ(keyboard_test::tones_of(t, 250), 1) << "Escape is not lit";
+    EXPECT_EQ(game_test::tones_of(t, 250), 1) << "Escape is not lit";
 }
 
 TEST(GuidedPractice, ShownLineLeavesOutItsCarriageReturnAndIsErasedWhole) {
@@ -116,7 +114,7 @@ TEST(GuidedPractice, ShownLineLeavesOutItsCarriageReturnAndIsErasedWhole) {
     EXPECT_EQ(shown[0].x, 8);
     EXPECT_EQ(shown[0].y, 439);
     EXPECT_EQ(shown[0].colour, pc::WHITE);
-    const auto erased = texts_of(run.result.trace, "hi\\r");
+    const auto erased = texts_of(run.result.trace, "hi\r");
     ASSERT_EQ(erased.size(), 2u);
     EXPECT_EQ(erased[0].y, 439);
     EXPECT_EQ(erased[1].y, 471);
@@ -124,18 +122,18 @@ TEST(GuidedPractice, ShownLineLeavesOutItsCarriageReturnAndIsErasedWhole) {
 }
 
 TEST(GuidedPractice, ScreenStandsWhereItsRowsAreOnEveryDisplay) {
-    struct screen_case {
-        const keyboard_test::display_case& display;
+    struct screen_row {
+        const game_test::screen_case& display;
         int title_size, hint_size, instruction_y, line_y, guide_y;
     };
-    const screen_case cases[] = {
-        {displays[0], 4, 1, 143, 159, 179},
-        {displays[1], 8, 2, 293, 309, 329},
-        {displays[2], 8, 2, 423, 439, 459},
-        {displays[3], 9, 2, 291, 307, 327},
+    const screen_row cases[] = {
+        {every_screen[0], 4, 1, 143, 159, 179},
+        {every_screen[1], 8, 2, 293, 309, 329},
+        {every_screen[2], 8, 2, 423, 439, 459},
+        {every_screen[3], 9, 2, 291, 307, 327},
     };
-    for (const screen_case& c : cases) {
-        SCOPED_TRACE(c.display.name);
+    for (const screen_row& c : cases) {
+        SCOPED_TRACE(c.display.title);
         const int title_height = keyboard_test::triplex_height(c.title_size);
         const practice_run run = practise({"x\r"}, "key Esc", c.display);
         ASSERT_EQ(run.result.status, 0);
@@ -214,8 +212,8 @@ TEST(GuidedPractice, CursorUnderlinesTheAwaitedCharacterAndEscapeLeavesItThere) 
 // The hint at the top and the title under it are both readable: the title's
 // capitals begin below the hint's last row on every display.
 TEST(GuidedPractice, TitleCapitalsClearTheEscapeHint) {
-    for (const auto& display : displays) {
-        SCOPED_TRACE(display.name);
+    for (const auto& display : every_screen) {
+        SCOPED_TRACE(display.title);
         int title_top = -1, hint_bottom = -1;
         const auto result = run_on_display(display, "", [&] {
             const keyboard_style style = keyboard_screen_style(graph_driver);
@@ -259,8 +257,8 @@ TEST(GuidedPractice, PlaysTheBundledPracticeFileOnEveryDisplay) {
     std::string typed;
     const std::string script = "wait 1s\n" + bundled_lines_typed(2, &typed) + "key Esc\n";
     ASSERT_FALSE(typed.empty());
-    for (const auto& display : displays) {
-        SCOPED_TRACE(display.name);
+    for (const auto& display : every_screen) {
+        SCOPED_TRACE(display.title);
         static practice_line text[practice_slot_count];
         std::int16_t lines = 0;
         const auto result = run_on_display(
@@ -274,12 +272,12 @@ TEST(GuidedPractice, PlaysTheBundledPracticeFileOnEveryDisplay) {
         ASSERT_EQ(result.status, 0);
         const keyboard_style style = keyboard_screen_style(display.driver);
         std::string echoed;
-        for (const auto& t : traced_texts(result.trace)) {
+        for (const auto& t : game_test::drawn_texts(result.trace)) {
             if (t.y == text_row_y && t.colour == style.key_text_colour && t.size == 1) echoed += t.text;
         }
         EXPECT_EQ(echoed, typed);
         EXPECT_EQ(erased_lines(result.trace), 2);
-        EXPECT_EQ(keyboard_test::tones_of(result.trace, 150), 0);
+        EXPECT_EQ(game_test::tones_of(result.trace, 150), 0);
     }
 }
 

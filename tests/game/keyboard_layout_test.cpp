@@ -13,15 +13,14 @@
 
 namespace {
 
-using keyboard_test::display_case;
-using keyboard_test::displays;
+using game_test::every_screen;
+using game_test::screen_case;
 using keyboard_test::run_on_display;
-using keyboard_test::vga;
 
 // Draws the board of display in its style, as the keyboard screens do, then
 // runs then.
 pc::sim::result draw_board_on(
-    const display_case& display, const std::function<void()>& then = [] {}, const std::string& script = "") {
+    const screen_case& display, const std::function<void()>& then = [] {}, const std::string& script = "") {
     return run_on_display(display, script, [&] {
         const keyboard_style style = keyboard_screen_style(graph_driver);
         pc::settextjustify(pc::LEFT_TEXT, pc::TOP_TEXT);
@@ -34,19 +33,19 @@ pc::sim::result draw_board_on(
 int pixel(int x, int y) { return pc::the_machine().fb.at(x, y); }
 
 struct placement_case {
-    const display_case& display;
+    const screen_case& display;
     int key_char_size, key_pitch, row_pitch, shift_width, board_width, left, top;
 };
 
 TEST(KeyboardLayout, BoardIsCentredWithThePitchesOfItsFont) {
     const placement_case cases[] = {
-        {displays[0], 1, 16, 16, 56, 280, 179, 59},
-        {displays[1], 2, 24, 24, 112, 472, 83, 114},
-        {displays[2], 2, 24, 24, 112, 472, 83, 179},
-        {displays[3], 2, 24, 24, 112, 472, 123, 113},
+        {every_screen[0], 1, 16, 16, 56, 280, 179, 59},
+        {every_screen[1], 2, 24, 24, 112, 472, 83, 114},
+        {every_screen[2], 2, 24, 24, 112, 472, 83, 179},
+        {every_screen[3], 2, 24, 24, 112, 472, 123, 113},
     };
     for (const placement_case& c : cases) {
-        SCOPED_TRACE(c.display.name);
+        SCOPED_TRACE(c.display.title);
         int outline = -1, beyond = -1;
         const keyboard_style style = keyboard_screen_style(c.display.driver);
         EXPECT_EQ(style.key_char_size, c.key_char_size);
@@ -90,7 +89,7 @@ TEST(KeyboardLayout, VgaKeysStandWhereTheLayoutPutsThem) {
         // Backspace sits at the bottom row's last half-key indent.
         {"Backspace", 8, 83 + 8 * 12, 179 + 4 * 24},
     };
-    ASSERT_EQ(draw_board_on(vga()).status, 0);
+    ASSERT_EQ(draw_board_on(game_test::vga_screen).status, 0);
     for (const key_case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(key_x[c.code], c.x);
@@ -103,7 +102,7 @@ TEST(KeyboardLayout, ShiftedCharactersShareTheirBaseKey) {
     const std::string shifted = "!@#$%^&*()_+ABCDEFGHIJKLMNOPQRSTUVWXYZ<>?|:\"{}";
     ASSERT_EQ(base.size(), 46u);
     ASSERT_EQ(shifted.size(), 46u);
-    ASSERT_EQ(draw_board_on(vga()).status, 0);
+    ASSERT_EQ(draw_board_on(game_test::vga_screen).status, 0);
     for (std::size_t i = 0; i < base.size(); ++i) {
         SCOPED_TRACE(std::string(1, shifted[i]));
         const int b = static_cast<unsigned char>(base[i]);
@@ -115,7 +114,7 @@ TEST(KeyboardLayout, ShiftedCharactersShareTheirBaseKey) {
 }
 
 TEST(KeyboardLayout, CodesWithoutAKeyStayAtTheOrigin) {
-    ASSERT_EQ(draw_board_on(vga()).status, 0);
+    ASSERT_EQ(draw_board_on(game_test::vga_screen).status, 0);
     for (int code = 0; code < key_code_count; ++code) {
         const bool keyless = code <= 6 || (code >= 10 && code <= 12) || (code >= 14 && code <= 31) ||
                              code == '`' || code == '~' || code == 127;
@@ -129,9 +128,10 @@ TEST(KeyboardLayout, CodesWithoutAKeyStayAtTheOrigin) {
 TEST(KeyboardLayout, KeyStrokeBringsItsCodeInSevenBitsAndTheShiftFlags) {
     std::int16_t codes[3] = {}, flags[3] = {};
     // The keys come a second in, when graphics are long open.
-    const pc::sim::result run = run_on_display(vga(), "wait 1s\nhold both\nkey a\nhold left\nkey Up", [&] {
-        for (int i = 0; i < 3; ++i) read_key_stroke(star_count, &codes[i], &flags[i]);
-    });
+    const pc::sim::result run =
+        run_on_display(game_test::vga_screen, "wait 1s\nhold both\nkey a\nhold left\nkey Up", [&] {
+            for (int i = 0; i < 3; ++i) read_key_stroke(star_count, &codes[i], &flags[i]);
+        });
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(codes[0], 'a');
     EXPECT_EQ(flags[0], 3);
@@ -168,7 +168,7 @@ TEST(FlashKey, LightsTheKeyAndTheHeldShiftKeysInSwappedColoursWhileItClicks) {
     for (const flash_case& c : cases) {
         SCOPED_TRACE(c.name);
         int face = -1, current = -1;
-        const pc::sim::result run = draw_board_on(vga(), [&] {
+        const pc::sim::result run = draw_board_on(game_test::vga_screen, [&] {
             flash_key('A', static_cast<std::int16_t>(c.shift_flags), keyboard_screen_style(graph_driver),
                       star_count);
             face = pixel(key_x['a'] + 1, key_y['a'] + 1);
@@ -213,7 +213,7 @@ TEST(FlashKey, OddCodesFlashWhereTheLayoutPlacesThem) {
     };
     for (const odd_case& c : cases) {
         SCOPED_TRACE(c.name);
-        const pc::sim::result run = draw_board_on(vga(), [&] {
+        const pc::sim::result run = draw_board_on(game_test::vga_screen, [&] {
             flash_key(static_cast<std::int16_t>(c.code), 0, keyboard_screen_style(graph_driver), star_count);
         });
         ASSERT_EQ(run.status, 0);
@@ -222,7 +222,7 @@ TEST(FlashKey, OddCodesFlashWhereTheLayoutPlacesThem) {
     }
     // Code 0 has an empty label: its restored box is 4 pixels wide and stays.
     int edge = -1, past = -1;
-    ASSERT_EQ(draw_board_on(vga(),
+    ASSERT_EQ(draw_board_on(game_test::vga_screen,
                             [&] {
                                 flash_key(0, 0, keyboard_screen_style(graph_driver), star_count);
                                 edge = pixel(4, 10);

@@ -1,7 +1,5 @@
-// The displays and trace readers shared by the keyboard screens' tests.
+// The runs shared by the keyboard screens' tests.
 #include "keyboard_test_support.h"
-
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -12,16 +10,7 @@
 
 namespace keyboard_test {
 
-const display_case displays[4] = {
-    {"CGA", pc::adapter::cga, pc::CGA, pc::CGAHI, 100},
-    {"EGA", pc::adapter::ega, pc::EGA, pc::EGAHI, 266},
-    {"VGA", pc::adapter::vga, pc::VGA, pc::VGAHI, 300},
-    {"Hercules", pc::adapter::herc, pc::HERCMONO, pc::HERCMONOHI, 400},
-};
-
-const display_case& vga() { return displays[2]; }
-
-pc::sim::result run_on_display(const display_case& display, const std::string& script,
+pc::sim::result run_on_display(const game_test::screen_case& display, const std::string& script,
                                const std::function<void()>& body, const std::string& working_dir,
                                const std::function<void()>& in_text_mode) {
     game_test::scratch_dir dir;
@@ -30,19 +19,14 @@ pc::sim::result run_on_display(const display_case& display, const std::string& s
     options.script = script;
     options.idle_s = 2.0;
     return game_test::run_inside(options, [&] {
-        game_test::register_linked_drivers();
         pc::registerbgifont(pc::triplex_font);
         in_text_mode();
-        graph_driver = display.driver;
-        graph_mode = display.mode;
-        open_graphics();
-        star_count = display.stars;
-        scatter_stars(star_count);
+        game_test::open_screen(display);
         body();
     });
 }
 
-screen_run run_keyboard_screen(const display_case& display, const std::string& script,
+screen_run run_keyboard_screen(const game_test::screen_case& display, const std::string& script,
                                const std::function<void()>& screen) {
     screen_run run{};
     run.result = run_on_display(display, script, [&] {
@@ -74,44 +58,11 @@ void expect_caller_settings_back(const screen_run& run) {
 
 int triplex_height(int size) {
     int height = -1;
-    run_on_display(vga(), "", [&] {
+    run_on_display(game_test::vga_screen, "", [&] {
         pc::settextstyle(pc::TRIPLEX_FONT, pc::HORIZ_DIR, size);
         height = pc::textheight("W");
     });
     return height;
-}
-
-std::vector<traced_text> traced_texts(const std::string& trace) {
-    std::vector<traced_text> texts;
-    std::istringstream lines(trace);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string what;
-        traced_text t{};
-        words >> t.at_us >> what;
-        if (what != "text") continue;
-        words >> t.x >> t.y >> t.font >> t.size >> t.horiz >> t.vert >> t.colour;
-        const auto open = line.find('"');
-        t.text = line.substr(open + 1, line.size() - open - 2);
-        texts.push_back(t);
-    }
-    return texts;
-}
-
-std::vector<traced_text> texts_of(const std::string& trace, const std::string& text) {
-    std::vector<traced_text> found;
-    for (const traced_text& t : traced_texts(trace)) {
-        if (t.text == text) found.push_back(t);
-    }
-    return found;
-}
-
-int tones_of(const std::string& trace, int freq_hz) {
-    const std::string wanted = " sound " + std::to_string(freq_hz) + "\n";
-    int count = 0;
-    for (auto at = trace.find(wanted); at != std::string::npos; at = trace.find(wanted, at + 1)) ++count;
-    return count;
 }
 
 }  // namespace keyboard_test

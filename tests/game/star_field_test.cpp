@@ -20,19 +20,7 @@ using game_test::machine_options;
 using game_test::run_inside;
 using game_test::scratch_dir;
 
-struct screen_case {
-    const char* title;
-    pc::adapter detected;
-    int driver;
-    int mode;
-};
-
-const screen_case screens[] = {
-    {"CGA 640x200", pc::adapter::cga, pc::CGA, pc::CGAHI},
-    {"EGA 640x350", pc::adapter::ega, pc::EGA, pc::EGAHI},
-    {"VGA 640x480", pc::adapter::vga, pc::VGA, pc::VGAHI},
-    {"Hercules 720x348", pc::adapter::herc, pc::HERCMONO, pc::HERCMONOHI},
-};
+using game_test::screen_case;
 
 // Opens graphics on screen and scatters count stars, then runs body.
 pc::sim::result run_on_screen(
@@ -55,7 +43,7 @@ int lit_pixels() {
 }
 
 TEST(StarField, FourHundredDistinctStarsInTheBandOfEveryScreen) {
-    for (const screen_case& screen : screens) {
+    for (const screen_case& screen : game_test::every_screen) {
         SCOPED_TRACE(screen.title);
         EXPECT_EQ(run_on_screen(screen, star_capacity).status, 0);
         const int band_top = 32;
@@ -83,7 +71,7 @@ TEST(StarField, FourHundredDistinctStarsInTheBandOfEveryScreen) {
 TEST(StarField, TwinkleOfOneAlwaysRepaintsStarZero) {
     std::set<int> colours;
     int others_lit = 0;
-    run_on_screen(screens[2], 300, [&] {
+    run_on_screen(game_test::vga_screen, 300, [&] {
         for (int i = 0; i < 200; ++i) {
             twinkle_star(1);
             const int colour = pc::getpixel(star_x[0], star_y[0]);
@@ -99,7 +87,7 @@ TEST(StarField, TwinkleOfOneAlwaysRepaintsStarZero) {
 TEST(StarField, TwoColourScreenHidesAboutHalfTheTwinkles) {
     int hidden = 0;
     int wrong_colour = 0;
-    run_on_screen(screens[0], 100, [&] {
+    run_on_screen(game_test::cga_screen, 100, [&] {
         for (int i = 0; i < 200; ++i) {
             twinkle_star(1);
             const int colour = pc::getpixel(star_x[0], star_y[0]);
@@ -114,7 +102,7 @@ TEST(StarField, TwoColourScreenHidesAboutHalfTheTwinkles) {
 
 TEST(StarField, TwinklesPaintOnlyTheFirstCountStars) {
     std::set<std::pair<int, int>> first_hundred;
-    run_on_screen(screens[2], star_capacity, [&] {
+    run_on_screen(game_test::vga_screen, star_capacity, [&] {
         for (int i = 0; i < 5000; ++i) {
             twinkle_star(100);
         }

@@ -15,20 +15,18 @@
 
 namespace {
 
-using keyboard_test::displays;
-using keyboard_test::texts_of;
-using keyboard_test::traced_texts;
-using keyboard_test::vga;
+using game_test::every_screen;
+using game_test::texts_of;
 
 keyboard_test::screen_run run_sequence(const std::string& script,
-                                       const keyboard_test::display_case& display = vga()) {
+                                       const game_test::screen_case& display = game_test::vga_screen) {
     return keyboard_test::run_keyboard_screen(display, script, [] { title_and_warmup(star_count); });
 }
 
 // The labels of the keys lit on the warm-up board: drawn in the face colour.
 std::vector<std::string> lit_keys(const std::string& trace) {
     std::vector<std::string> lit;
-    for (const auto& t : traced_texts(trace)) {
+    for (const auto& t : game_test::drawn_texts(trace)) {
         if (t.font == "DEFAULT_FONT" && t.colour == pc::DARKGRAY) lit.push_back(t.text);
     }
     return lit;
@@ -93,22 +91,22 @@ std::vector<std::pair<int, int>> grown_one_to_eight() {
 }
 
 TEST(TitleAndWarmup, TitleAndCreditGrowToSizeEightThenTheWarmupTitleTakesTheDisplaysSize) {
-    struct display_case {
-        const keyboard_test::display_case& display;
+    struct screen_row {
+        const game_test::screen_case& display;
         int title_size, caption_y, end_hint_y;
     };
-    const display_case cases[] = {
-        {displays[0], 4, 175, 183},
-        {displays[1], 8, 301, 317},
-        {displays[2], 8, 431, 447},
-        {displays[3], 9, 299, 315},
+    const screen_row cases[] = {
+        {every_screen[0], 4, 175, 183},
+        {every_screen[1], 8, 301, 317},
+        {every_screen[2], 8, 431, 447},
+        {every_screen[3], 9, 299, 315},
     };
     std::vector<std::pair<int, int>> title_drawings = grown_one_to_eight();
     // Wiped from the centre before it moves to the top.
     title_drawings.emplace_back(pc::BLACK, 8);
     const int grown_height = keyboard_test::triplex_height(8);
-    for (const display_case& c : cases) {
-        SCOPED_TRACE(c.display.name);
+    for (const screen_row& c : cases) {
+        SCOPED_TRACE(c.display.title);
         const int title_height = keyboard_test::triplex_height(c.title_size);
         const auto run = run_sequence("wait 1s\nkey Enter Esc", c.display);
         ASSERT_EQ(run.result.status, 0);

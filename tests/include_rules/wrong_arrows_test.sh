@@ -34,6 +34,7 @@ plant app/startup.cpp '#include "platform/machine.h"'                 # game cod
 plant app/startup.cpp '#include "../platform/internal.h"'             # ... by a relative path
 plant app/startup.cpp '#include <SDL.h>'                              # SDL outside sdl/
 plant programs/driftkey.cpp '#include "platform/sdl/window_backend.h"' # a program reaching a backend
+plant programs/driftkey_check.cpp '#include "text/practice_file.h"'  # the checker sees only the check
 plant platform/graphics.cpp '#include "platform/headless/script.h"'   # the core including a backend
 plant platform/include/platform/graphics.h '#include "platform/machine.h"'  # public header leaking the machine
 plant platform/terminal/terminal_keys.cpp '#include "platform/sdl/key_translation.h"'  # terminal -> sdl

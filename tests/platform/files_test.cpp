@@ -33,11 +33,11 @@ protected:
     }
 
     // Every piece fgets hands back with a buffer of size bytes.
-    std::vector<std::string> pieces(const char* name, int size) {
+    std::vector<std::string> pieces(const char* name, int size, const char* mode = "r") {
         std::vector<std::string> out;
         run(
             [&] {
-                FILE* file = fopen(name, "r");
+                FILE* file = fopen(name, mode);
                 if (file == nullptr) return 1;
                 char buffer[128];
                 while (fgets(buffer, size, file) != nullptr) out.push_back(buffer);
@@ -69,6 +69,11 @@ protected:
 TEST_F(Files, TextModeDropsCarriageReturnsAndStopsAtCtrlZ) {
     write("lesson.dat", "one\r\ntwo\nthree\x1Ahidden\n");
     EXPECT_EQ(pieces("LESSON.DAT", 80), (std::vector<std::string>{"one\n", "two\n", "three"}));
+}
+
+TEST_F(Files, BinaryModeKeepsCarriageReturnsAndWhatFollowsCtrlZ) {
+    write("lesson.dat", "one\r\nthree\x1Ahidden\n");
+    EXPECT_EQ(pieces("LESSON.DAT", 80, "rb"), (std::vector<std::string>{"one\r\n", "three\x1Ahidden\n"}));
 }
 
 TEST_F(Files, FgetsCutsLongLinesIntoPieces) {

@@ -7,8 +7,9 @@ namespace pc {
 
 struct FILE;
 
-// Opens a file for reading; only mode "r" (text mode: carriage returns are
-// dropped, Ctrl-Z ends the file) is offered. Returns nullptr when the file
+// Opens a file for reading: mode "r" (or "rt") is text mode, where carriage
+// returns are dropped and Ctrl-Z ends the file; "rb" hands back every byte as
+// the file holds it. Nothing else is offered. Returns nullptr when the file
 // cannot be opened.
 FILE* fopen(const char* name, const char* mode);
 // Reads up to size - 1 bytes, stopping after a line end. Returns buffer, or
