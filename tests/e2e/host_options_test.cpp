@@ -34,10 +34,12 @@ protected:
         fs::remove_all(dir_, ignored);
     }
     void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-    // Runs driftkey with args; its exit status, with what it printed in out_ and err_.
-    int run(const std::string& args) {
-        const std::string command = "cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                    DRIFTKEY_PATH + " " + args + " </dev/null >out.txt 2>err.txt";
+    // Runs driftkey with args, typing keys (bytes, as a terminal sends
+    // them) at it; its exit status, with what it printed in out_ and err_.
+    int run(const std::string& args, const std::string& keys = "") {
+        const std::string command = "cd '" + dir_.string() + "' && printf '" + keys +
+                                    "' | env -u DISPLAY -u WAYLAND_DISPLAY " + DRIFTKEY_PATH + " " + args +
+                                    " >out.txt 2>err.txt";
         const int status = std::system(command.c_str());
         out_ = slurp(dir_ / "out.txt");
         err_ = slurp(dir_ / "err.txt");
@@ -85,6 +87,27 @@ TEST_F(HostOptions, EveryBadRecordOrOptionIsOneLineAndStatusTwoBeforeTheGame) {
     write("cut.rec", head + "at 1s key a\n");
     EXPECT_EQ(run("--replay cut.rec"), 2);
     EXPECT_EQ(err_, "driftkey: cut.rec: the record is truncated: its end line is missing\n");
+}
+
+TEST_F(HostOptions, TheGamesOwnArgumentsFollowTheHostOptionsAndKeepTheirMeaning) {
+    // With a practice file at hand, only an argument that reaches the game
+    // ends it with its usage text; one taken as a host option would start
+    // the game.
+    write("DRIFTKEY.DAT", "asdf jkl;\n");
+    // HELP after a host option, and a display switch after it: the game's
+    // usage text, past the welcome notice (Enter).
+    EXPECT_EQ(run("--mute HELP -V", "\\r"), 0);
+    EXPECT_NE(out_.find("Call format for DRIFT-KEY 2 is as follows:"), std::string::npos) << out_;
+    // After "--", an argument that looks like a host option is the game's:
+    // a display switch it does not know, so again its usage text.
+    EXPECT_EQ(run("-- --mute", "\\r"), 0);
+    EXPECT_NE(out_.find("Call format for DRIFT-KEY 2 is as follows:"), std::string::npos) << out_;
+    EXPECT_EQ(out_.find("Cannot find data file"), std::string::npos) << out_;
+    EXPECT_EQ(err_, "");
+    // Without the "--", the same word is a host option and the game starts:
+    // here, with no display, as far as its graphics.
+    EXPECT_EQ(run("--mute", "\\r"), 1);
+    EXPECT_NE(out_.find("DRIFT-KEY 2 needs a graphics screen"), std::string::npos) << out_;
 }
 
 TEST_F(HostOptions, VersionAndHelpPrintAndEnd) {
