@@ -18,15 +18,6 @@
 namespace pc::testing {
 namespace {
 
-std::string read_all(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char chunk[4096];
-    for (std::size_t count = 0; (count = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        text.append(chunk, count);
-    return text;
-}
-
 // Waits for keys both ways a game does, blocked in a read and polling
 // between delays of odd lengths, and shows each key with the Shift flags of
 // its moment; Escape ends it.
@@ -56,7 +47,7 @@ recorded_run record_played(machine_config config = {}) {
     write_record_header(record, config, {"ARG"}, "a test");
     config.record = record;
     recorded_run out{run(key_reader, played, config), ""};
-    out.record = read_all(record);
+    out.record = sim::read_stream(record);
     std::fclose(record);
     return out;
 }
@@ -108,7 +99,7 @@ TEST(Recording, TheHostsEscapeEndsAReplayAndTheEndIsRecordedOnce) {
     EXPECT_NE(result.trace.find("1000000 key 0x1E61\n"), std::string::npos) << result.trace;
     EXPECT_NE(result.trace.find("\n2000000 exit 0\n"), std::string::npos) << result.trace;
     // The polled key enters when the clock passes its moment; the end is noted once.
-    EXPECT_EQ(read_all(record),
+    EXPECT_EQ(sim::read_stream(record),
               "at 1.000000s key 0x1E61\nat 1.502820s key 0x1E61\nat 2.000000s stop 0\nat 2.000000s end 0\n");
     std::fclose(record);
 }

@@ -51,6 +51,15 @@ TEST(Script, EscapesGiveTheirKeys) {
     for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(s.events[i].word, expected[i]) << i;
 }
 
+// The script is refused with an error that begins with message.
+void expect_refused(const std::string& text, const std::string& message) {
+    SCOPED_TRACE(text);
+    script s;
+    std::string error;
+    EXPECT_FALSE(parse_script(text, &s, &error));
+    EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+}
+
 TEST(Script, BadLinesAreReportedWithTheirNumber) {
     const std::pair<const char*, const char*> cases[] = {
         {"wait soon", "line 1: a duration"},
@@ -77,13 +86,7 @@ TEST(Script, BadLinesAreReportedWithTheirNumber) {
         {"\tkey\x01 a", "line 1: unknown command key\\x01"},
         {"key ab\x7F", "line 1: unknown key ab\\x7F"},
     };
-    for (const auto& [text, message] : cases) {
-        SCOPED_TRACE(text);
-        script s;
-        std::string error;
-        EXPECT_FALSE(parse_script(text, &s, &error));
-        EXPECT_EQ(error.rfind(message, 0), 0u) << error;
-    }
+    for (const auto& [text, message] : cases) expect_refused(text, message);
 }
 
 TEST(Script, DurationsUpToADayPassAndALeadingByteOrderMarkIsSkipped) {
@@ -161,13 +164,7 @@ TEST(Record, EveryWayARecordCanBeBadIsNamed) {
         {"stop now\n", "line 1: stop takes a status"},
         {"end\n", "line 1: end takes the program's exit status"},
     };
-    for (const auto& [text, message] : cases) {
-        SCOPED_TRACE(text);
-        script s;
-        std::string error;
-        EXPECT_FALSE(parse_script(text, &s, &error));
-        EXPECT_EQ(error.rfind(message, 0), 0u) << error;
-    }
+    for (const auto& [text, message] : cases) expect_refused(text, message);
     // What is not a record at all is told apart before its lines are read.
     EXPECT_FALSE(
         begins_as_record("\x7F"
