@@ -358,6 +358,12 @@ bool parse_time(const std::string& text, std::uint64_t limit_us, std::uint64_t* 
     return true;
 }
 
+// An editor may put a byte-order mark in front of the first line.
+std::string without_byte_order_mark(const std::string& text) {
+    static const std::string byte_order_mark = "\xEF\xBB\xBF";
+    return text.rfind(byte_order_mark, 0) == 0 ? text.substr(byte_order_mark.size()) : text;
+}
+
 // A moment on the script's clock, from its start: within the year the clock
 // may run.
 bool parse_moment(const std::string& text, std::uint64_t* at_us) {
@@ -371,9 +377,7 @@ bool parse_duration(const std::string& text, std::uint64_t* duration_us) {
 }
 
 bool begins_as_record(const std::string& text) {
-    static const std::string byte_order_mark = "\xEF\xBB\xBF";
-    std::istringstream lines(text.rfind(byte_order_mark, 0) == 0 ? text.substr(byte_order_mark.size())
-                                                                 : text);
+    std::istringstream lines(without_byte_order_mark(text));
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream words(strip_comment(line));
@@ -417,10 +421,7 @@ std::vector<input_event> input_events(const script& s) {
 bool parse_script(const std::string& text, script* out, std::string* error) {
     *out = script{};
     parser p{out};
-    // An editor may put a byte-order mark in front of the first line.
-    static const std::string byte_order_mark = "\xEF\xBB\xBF";
-    std::istringstream lines(text.rfind(byte_order_mark, 0) == 0 ? text.substr(byte_order_mark.size())
-                                                                 : text);
+    std::istringstream lines(without_byte_order_mark(text));
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
         std::string why;
