@@ -1,16 +1,17 @@
 // The real-time machine's host options, before the game's own command line.
 #include "platform/realtime/host_options.h"
 
-#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace pc::realtime {
 namespace {
 
-bool parse(std::initializer_list<const char*> args, host_options* opts, std::string* error) {
+bool parse(const std::vector<const char*>& args, host_options* opts, std::string* error) {
     std::vector<const char*> argv{"driftkey"};
-    argv.insert(argv.end(), args);
+    argv.insert(argv.end(), args.begin(), args.end());
     return parse_host_options(static_cast<int>(argv.size()), argv.data(), opts, error);
 }
 
@@ -38,7 +39,9 @@ TEST(HostOptions, HostOptionsComeFirstAndTheGameKeepsTheRestAsItIs) {
 }
 
 TEST(HostOptions, WrongOptionsAreRefusedWithTheirCause) {
-    const std::pair<std::initializer_list<const char*>, const char*> cases[] = {
+    // Vectors, not initializer lists: a list's array would not outlive the
+    // table's initialisation.
+    const std::pair<std::vector<const char*>, const char*> cases[] = {
         {{"--sound"}, "unknown option --sound (driftkey --help lists the options)"},
         {{"--mute", "--Record", "x"}, "unknown option --Record (driftkey --help lists the options)"},
         {{"--trace"}, "--trace needs a file name"},
