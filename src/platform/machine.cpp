@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <limits>
 #include <memory>
 
@@ -135,6 +136,13 @@ void detach_backend() {
     machine& m = *current;
     m.host = nullptr;
     m.deadline_us = std::numeric_limits<std::uint64_t>::max();
+}
+
+void note_stall(std::uint64_t forgiven_us) {
+    // Written in the script's words, within the year a script's clock may run.
+    const std::uint64_t year_us = 365ull * 86'400'000'000ull;
+    const std::uint64_t shown_us = std::min(forgiven_us, year_us);
+    detail::record_line("stall %" PRIu64 ".%06" PRIu64 "s", shown_us / 1'000'000, shown_us % 1'000'000);
 }
 
 void request_deadline(std::uint64_t at_us) {

@@ -185,6 +185,10 @@ void spend(std::uint64_t cost_us);
 void advance_clock_to(std::uint64_t at_us);
 // Makes the backend's next deadline at_us at the latest.
 void request_deadline(std::uint64_t at_us);
+// The host fell forgiven_us behind the machine's clock (a stall, a suspended
+// process) and let it off rather than race: the clock itself does not jump,
+// so nothing changes for the program; a record notes it for its reader.
+void note_stall(std::uint64_t forgiven_us);
 
 // BIOS ticks per second and per day.
 constexpr double ticks_per_second = 1193182.0 / 65536.0;

@@ -104,5 +104,23 @@ TEST(Recording, TheHostsEscapeEndsAReplayAndTheEndIsRecordedOnce) {
     std::fclose(record);
 }
 
+TEST(Recording, AStallOfTheHostIsANoteThatAReplayPassesOver) {
+    std::FILE* record = std::tmpfile();
+    machine_config config;
+    config.record = record;
+    reset_machine(config, nullptr);
+    the_machine().now_us = 2'500'000;
+    note_stall(350'123);
+    note_stall(400ull * 86'400'000'000ull);  // a process suspended for longer than a script's year
+    const std::string lines = sim::read_stream(record);
+    reset_machine(machine_config{}, nullptr);  // the record is closed next
+    std::fclose(record);
+    EXPECT_EQ(lines, "at 2.500000s stall 0.350123s\nat 2.500000s stall 31536000.000000s\n");
+    sim::script s;
+    std::string error;
+    EXPECT_TRUE(sim::parse_script(lines, &s, &error)) << error;
+    EXPECT_TRUE(s.events.empty());
+}
+
 }  // namespace
 }  // namespace pc::testing

@@ -162,6 +162,7 @@ TEST(Record, EveryWayARecordCanBeBadIsNamed) {
         {"adapter pga\n", "line 1: unknown adapter pga"},
         {"game LESSON.DAT\n", "line 1: a text in double quotes"},
         {"stop now\n", "line 1: stop takes a status"},
+        {"stall long\n", "line 1: stall takes the time the host fell behind"},
         {"end\n", "line 1: end takes the program's exit status"},
     };
     for (const auto& [text, message] : cases) expect_refused(text, message);

@@ -248,6 +248,13 @@ bool parse_line(parser& p, const std::string& line, std::string* why) {
             game_args.push_back(game_arg);
         }
         p.out->game_args = game_args;
+    } else if (command == "stall") {
+        // A note of the host's: its clock was let off here. The machine's
+        // clock never followed it, so a replay has nothing to do.
+        std::uint64_t forgiven_us = 0;
+        if (!one_argument("a duration") || !parse_moment(arg, &forgiven_us)) {
+            return *why = "stall takes the time the host fell behind, such as 0.35s", false;
+        }
     } else if (command == "stop") {
         script_event event;
         event.what = script_event::kind::stop;

@@ -355,6 +355,7 @@ void window_backend::keep_in_step(std::uint64_t now_us) {
     keys_held_ = false;  // a new millisecond of machine time
     std::uint64_t wall_us = realtime::wall_now_us();
     const std::uint64_t due_us = pacer_.sleep_until_wall_us(now_us, wall_us, max_lag_us);
+    if (pacer_.forgiven_us() != 0) note_stall(pacer_.forgiven_us());
     // Sleep until the host has caught up, taking in host events as they come
     // (a key struck during the sleep is in the buffer when the machine goes on).
     for (;;) {
