@@ -254,7 +254,8 @@ if [ -n "$window" ] && looks rec_welcome '[ "$(row_lit rec_welcome 0)" -gt 2000 
   xdotool type --delay 73 asdf; sleep 0.41
   xdotool keydown shift key q keyup shift; sleep 0.23
   xdotool key Escape; sleep 1.1                 # the level menu
-  xdotool key 2; sleep 2.2                      # a beginner's game
+  xdotool key 2; sleep 1.2                      # a beginner's game
+  kill -STOP "$app_pid"; sleep 0.5; kill -CONT "$app_pid"; sleep 0.5   # the host stalls
   xdotool keydown shift key t keyup shift; sleep 0.17
   xdotool type --delay 61 "he quick"; sleep 0.37
   xdotool type --delay 143 " brown fox."; sleep 0.05
@@ -266,6 +267,7 @@ if [ -n "$window" ] && looks rec_welcome '[ "$(row_lit rec_welcome 0)" -gt 2000 
   wait_end
   check "the recorded game ends by its own n with status 0 (got $status)" test "$status" = 0
   check "the record holds the capitals' Shift" grep -q ' hold left$' "$work/game.rec"
+  check "... and notes the host's stall" grep -q ' stall [0-9.]*s$' "$work/game.rec"
   (cd "$work/run" && "$sim" --script "$work/game.rec" --trace "$work/sim.trace" >/dev/null 2>"$work/sim.err")
   check "the simulator replays the record to the same trace (status $?)" same_trace "$work/sim.trace"
   check "... and finds that the replay ended as the record did" test ! -s "$work/sim.err"
