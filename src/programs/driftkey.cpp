@@ -101,7 +101,11 @@ int main(int argc, char** argv) {
     if (!opts.trace_path.empty() && (trace = open_output(opts.trace_path, &why)) == nullptr)
         return refuse(why);
     if (!opts.record_path.empty() && (record = open_output(opts.record_path, &why)) == nullptr) {
-        close_output(trace);
+        // Nothing is left behind of a start that did not happen.
+        if (trace != nullptr) {
+            close_output(trace);
+            std::remove(opts.trace_path.c_str());
+        }
         return refuse(why);
     }
     if (record != nullptr) pc::write_record_header(record, config, game_args, "driftkey " DRIFTKEY_VERSION);

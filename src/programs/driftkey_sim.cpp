@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
 
     pc::sim::result result = pc::sim::run(
         opts, [&] { return driftkey_main(static_cast<int>(game_args.size() - 1), game_args.data()); });
-    if (record != nullptr && (std::ferror(record) != 0) + (std::fclose(record) != 0) > 0) {
+    const bool record_written = record == nullptr || std::ferror(record) == 0;
+    if (record != nullptr && (std::fclose(record) != 0 || !record_written)) {
         result.output_errors.push_back("the record " + record_path + " was not written whole");
     }
     const std::string went_astray = pc::sim::replay_mismatch(script, result.status, pc::the_machine().now_us);

@@ -71,6 +71,7 @@ TEST_F(HostOptions, EveryBadRecordOrOptionIsOneLineAndStatusTwoBeforeTheGame) {
         {"--record none/game.rec", "cannot write none/game.rec: No such file or directory"},
         {"--record game.rec --trace none/trace.txt",
          "cannot write none/trace.txt: No such file or directory"},
+        {"--trace trace.txt --record none/game.rec", "cannot write none/game.rec: No such file or directory"},
         {"--mute --sound LESSON.DAT", "unknown option --sound (driftkey --help lists the options)"},
         {"--replay later.rec -V",
          "a replay plays the record's own game arguments: give none after --replay FILE"},
@@ -81,8 +82,9 @@ TEST_F(HostOptions, EveryBadRecordOrOptionIsOneLineAndStatusTwoBeforeTheGame) {
         EXPECT_EQ(err_, std::string("driftkey: ") + message + "\n");
         EXPECT_EQ(out_, "");
     }
-    // Nothing was begun: no record was left behind by the refused runs.
+    // Nothing was begun: no record or trace was left behind by the refused runs.
     EXPECT_FALSE(fs::exists(dir_ / "game.rec"));
+    EXPECT_FALSE(fs::exists(dir_ / "trace.txt"));
     // A record cut short on a line of its own lacks only its end.
     write("cut.rec", head + "at 1s key a\n");
     EXPECT_EQ(run("--replay cut.rec"), 2);
