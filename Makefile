@@ -10,7 +10,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DDRIFTKEY_WERROR=ON
 endif
 
-.PHONY: run test bench fuzz deps release debug sanitize install uninstall clean
+.PHONY: run test bench fuzz golden deps release debug sanitize install uninstall clean
 
 deps:
 	@tools/install-deps
@@ -45,6 +45,11 @@ test: debug
 	ctest --test-dir $(BUILD)/debug --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory sanitize
 	ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS)
+
+# Writes the golden games' traces anew from their records (tests/golden), for
+# a change that moves what the game shows: the new traces show as a diff.
+golden: debug
+	tests/golden/golden.sh regenerate $(BUILD)/debug/src/programs/driftkey-sim
 
 bench: deps
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DDRIFTKEY_TESTS=OFF -DDRIFTKEY_BENCH=ON $(CMAKE_FLAGS) >/dev/null

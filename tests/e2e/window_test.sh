@@ -4,9 +4,9 @@
 # and ended by closing the window, by keys and by signals.
 # Every look waits for what it expects until a deadline rather than for a
 # fixed time, so that a loaded machine makes the test slower, not wrong.
-# Usage: window_test.sh DRIFTKEY KEY_ECHO X11_PROBE
+# Usage: window_test.sh DRIFTKEY KEY_ECHO X11_PROBE DRIFTKEY_SIM
 set -u
-driftkey=$1 key_echo=$2 probe=$3
+driftkey=$1 key_echo=$2 probe=$3 sim=$4
 here=$(cd "$(dirname "$0")" && pwd)
 # Under the sanitizers: D-Bus as SDL leaves it is not our leak.
 LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -430,6 +430,56 @@ if past_welcome quit_welcome; then
   check "... and ends driftkey with status 0 (got $status)" test "$status" = 0
 else
   check "driftkey opens its window for a quit" false
+fi
+
+# --- A game recorded in the window replays to the same trace. --------------
+# Keys at uneven gaps, Shift held for the capitals; the replay in the
+# simulator and the one in the window give the trace the game gave.
+same_trace() { cmp -s "$work/game.trace" "$1" || { diff "$work/game.trace" "$1" | head -n 6; false; }; }
+with_practice_file
+start "$driftkey" --mute --record "$work/game.rec" --trace "$work/game.trace"
+window=$(find_window)
+if [ -n "$window" ] && looks rec_welcome '[ "$(row_lit rec_welcome 0)" -gt 2000 ]'; then
+  focus
+  xdotool key Return; sleep 6.3
+  xdotool key x; sleep 0.9                      # past the title, into the warm-up
+  xdotool type --delay 73 asdf; sleep 0.41
+  xdotool keydown shift key q keyup shift; sleep 0.23
+  xdotool key Escape; sleep 1.1                 # the level menu
+  xdotool key 2; sleep 1.2                      # a beginner's game
+  kill -STOP "$app_pid"; sleep 0.5; kill -CONT "$app_pid"; sleep 0.5   # the host stalls
+  xdotool keydown shift key t keyup shift; sleep 0.17
+  xdotool type --delay 61 "he quick"; sleep 0.37
+  xdotool type --delay 143 " brown fox."; sleep 0.05
+  xdotool key Return; sleep 0.8
+  xdotool keydown shift key j keyup shift
+  xdotool type --delay 97 "umps ovr"; sleep 0.6
+  xdotool key Escape; sleep 1.3                 # the game ends early
+  xdotool key n
+  wait_end
+  check "the recorded game ends by its own n with status 0 (got $status)" test "$status" = 0
+  check "the record holds the capitals' Shift" grep -q ' hold left$' "$work/game.rec"
+  check "... and notes the host's stall" grep -q ' stall [0-9.]*s$' "$work/game.rec"
+  (cd "$work/run" && "$sim" --script "$work/game.rec" --trace "$work/sim.trace" >/dev/null 2>"$work/sim.err")
+  check "the simulator replays the record to the same trace (status $?)" same_trace "$work/sim.trace"
+  check "... and finds that the replay ended as the record did" test ! -s "$work/sim.err"
+  start "$driftkey" --mute --replay "$work/game.rec" --trace "$work/replay.trace"
+  wait_end
+  check "the window replays the record to the same trace, status $status" same_trace "$work/replay.trace"
+  # Escape ends a replay in the window, as closing it does.
+  start "$driftkey" --mute --replay "$work/game.rec" --trace "$work/escaped.trace"
+  window=$(find_window)
+  if [ -n "$window" ] && looks esc_welcome '[ "$(row_lit esc_welcome 0)" -gt 2000 ]'; then
+    focus
+    xdotool key Escape
+    wait_end
+    check "Escape ends a replay in the window with status 0 (got $status)" test "$status" = 0
+    check "... before the record's end" test "$(wc -l <"$work/escaped.trace")" -lt "$(wc -l <"$work/game.trace")"
+  else
+    check "driftkey opens its window to replay a record" false
+  fi
+else
+  check "driftkey opens its window to record a game" false
 fi
 
 # --- A list of video drivers that names the stand-in asks for it. ----------

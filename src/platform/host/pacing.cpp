@@ -16,9 +16,10 @@ std::uint64_t virtual_reached_us(const clock_anchor& anchor, std::uint64_t wall_
 pace_decision pace(const clock_anchor& anchor, std::uint64_t virtual_us, std::uint64_t wall_us,
                    std::uint64_t max_lag_us) {
     const std::uint64_t due_us = wall_due_us(anchor, virtual_us);
-    if (due_us > wall_us) return {due_us, anchor, false};
-    if (wall_us - due_us > max_lag_us) return {wall_us, clock_anchor{virtual_us, wall_us}, true};
-    return {wall_us, anchor, false};
+    if (due_us > wall_us) return {due_us, anchor, false, 0};
+    if (wall_us - due_us > max_lag_us)
+        return {wall_us, clock_anchor{virtual_us, wall_us}, true, wall_us - due_us};
+    return {wall_us, anchor, false, 0};
 }
 
 void clock_pacer::anchor_once(std::uint64_t virtual_us, std::uint64_t wall_us) {
@@ -32,6 +33,7 @@ std::uint64_t clock_pacer::sleep_until_wall_us(std::uint64_t virtual_us, std::ui
     anchor_once(virtual_us, wall_us);
     const pace_decision decision = pace(anchor_, virtual_us, wall_us, max_lag_us);
     anchor_ = decision.anchor;
+    forgiven_us_ = decision.forgiven_us;
     return decision.sleep_until_wall_us;
 }
 

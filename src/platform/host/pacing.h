@@ -32,6 +32,8 @@ struct pace_decision {
     // True when the machine had fallen more than the allowed lag behind and
     // was re-anchored at the present moment instead of racing to catch up.
     bool reanchored;
+    // How far behind it had fallen then (0 when not re-anchored).
+    std::uint64_t forgiven_us;
 };
 
 // What the machine does at machine time virtual_us when the host clock reads
@@ -51,11 +53,14 @@ public:
     // The machine time the host clock has reached at wall_us.
     std::uint64_t reached_us(std::uint64_t virtual_us, std::uint64_t wall_us);
     const clock_anchor& anchor() const { return anchor_; }
+    // The lag let off by the last sleep_until_wall_us (0 when none).
+    std::uint64_t forgiven_us() const { return forgiven_us_; }
 
 private:
     void anchor_once(std::uint64_t virtual_us, std::uint64_t wall_us);
 
     clock_anchor anchor_;
+    std::uint64_t forgiven_us_ = 0;
     bool anchored_ = false;
 };
 

@@ -104,7 +104,8 @@ bool listed(const char* list, const char* driver) {
 
 }  // namespace
 
-std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher, std::string* why_not) {
+std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher, std::string* why_not,
+                                                     window_start start) {
     const char* x_display = std::getenv("DISPLAY");
     const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
     if (is_empty(x_display) && is_empty(wayland_display)) {
@@ -131,6 +132,10 @@ std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher
     }
     b->presenter_ = window_presenter::open(window_title, why_not);
     if (b->presenter_ == nullptr) return nullptr;
+
+    if (start.fullscreen) b->presenter_->toggle_fullscreen();
+    // Muted, the audio is never opened.
+    b->audio_opened_ = start.mute;
 
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -322,6 +327,7 @@ bool window_backend::wait_host(std::uint64_t until_wall_us) {
 
 bool window_backend::sleep_until_due(std::uint64_t now_us) {
     const std::uint64_t due_us = pacer_.sleep_until_wall_us(now_us, realtime::wall_now_us(), max_lag_us);
+    if (pacer_.forgiven_us() != 0) note_stall(pacer_.forgiven_us());
     // Behind the host's clock: no sleep, but what came is taken in.
     if (due_us <= realtime::wall_now_us()) return pump();
     if (presented_ && !audio_opened_) {
@@ -536,8 +542,10 @@ void window_backend::on_exit(int status) {
     (void)status;
     // A program that ends with its text still on the screen (a usage text, a
     // message) leaves it there to be read, as at the DOS prompt; one that
-    // the player or the host ended, or that cleared the screen, closes at once.
-    if (presenter_ != nullptr && !ended_by_host_ && stop_signal == 0 && text_left_on_screen()) {
+    // the player or the host ended (Escape in a replay too), or that cleared
+    // the screen, closes at once.
+    const bool host_ended = ended_by_host_ || the_machine().host_stopped || stop_signal != 0;
+    if (presenter_ != nullptr && !host_ended && text_left_on_screen()) {
         keep_final_text_screen();
     }
     close();
@@ -547,8 +555,8 @@ void window_backend::on_exit(int status) {
 
 namespace pc::sdl {
 
-std::unique_ptr<backend> open_window(realtime::observer* watcher, std::string* why_not) {
-    return window_backend::open(watcher, why_not);
+std::unique_ptr<backend> open_window(realtime::observer* watcher, std::string* why_not, window_start start) {
+    return window_backend::open(watcher, why_not, start);
 }
 
 }  // namespace pc::sdl

@@ -18,6 +18,7 @@
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/speaker_output.h"
 #include "platform/sdl/text_raster.h"
+#include "platform/sdl/window.h"
 #include "platform/sdl/window_presenter.h"
 
 namespace pc::sdl {
@@ -27,7 +28,8 @@ public:
     // Opens SDL's video and the window; the audio follows once the first
     // picture is up (one line on standard error when there is none). Returns null and sets
     // *why_not when no display can be opened.
-    static std::unique_ptr<window_backend> open(realtime::observer* watcher, std::string* why_not);
+    static std::unique_ptr<window_backend> open(realtime::observer* watcher, std::string* why_not,
+                                                window_start start = {});
     ~window_backend() override;
     window_backend(const window_backend&) = delete;
     window_backend& operator=(const window_backend&) = delete;

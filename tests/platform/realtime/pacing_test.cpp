@@ -31,8 +31,17 @@ TEST(Pacing, ForgivesALargeLagByReanchoring) {
     const clock_anchor anchor{0, 0};
     const pace_decision d = pace(anchor, 10'000, 500'000, 100'000);
     EXPECT_TRUE(d.reanchored);
+    EXPECT_EQ(d.forgiven_us, 490'000u);  // machine time 10 ms was due at host 10 ms
     EXPECT_EQ(d.sleep_until_wall_us, 500'000u);
     EXPECT_EQ(wall_due_us(d.anchor, 11'000), 501'000u);  // from here the clocks run together again
+
+    // The pacer tells of the lag it let off at that call only.
+    clock_pacer pacer;
+    pacer.sleep_until_wall_us(0, 0, 100'000);
+    pacer.sleep_until_wall_us(10'000, 500'000, 100'000);
+    EXPECT_EQ(pacer.forgiven_us(), 490'000u);
+    pacer.sleep_until_wall_us(11'000, 501'000, 100'000);
+    EXPECT_EQ(pacer.forgiven_us(), 0u);
 }
 
 TEST(Pacing, DueAndReachedAreInverse) {
