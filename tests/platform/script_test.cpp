@@ -152,6 +152,9 @@ TEST(Record, EveryWayARecordCanBeBadIsNamed) {
         {head + "at 2s key a\nat 1.999999s key b\nat 3s end 0\n",
          "line 4: at 1.999999s is earlier than the script's clock: the lines are out of time order"},
         {"record 2\nat 1s end 0\n", "line 1: a record of version 2; this program reads version 1"},
+        // A byte that cannot be shown in a message is shown escaped.
+        {head + "at 2s key a\nat 1s" + std::string(1, '\0') + " key b\nat 3s end 0\n",
+         "line 4: at 1s\\x00 is earlier than the script's clock"},
         {"record one\n", "line 1: record needs its version"},
         {"key a\nrecord 1\n", "line 2: record must be the first command"},
         {head + "at 1s end 0\nkey a\n", "line 4: nothing may follow the end of a record"},

@@ -201,8 +201,8 @@ bool parse_line(parser& p, const std::string& line, std::string* why) {
             return *why = "at needs a moment within a year from the start, such as 12.5s", false;
         }
         if (at_us < p.clock_us) {
-            return *why =
-                       "at " + arg + " is earlier than the script's clock: the lines are out of time order",
+            return *why = "at " + shown(arg) +
+                          " is earlier than the script's clock: the lines are out of time order",
                    false;
         }
         std::string command_rest;
@@ -218,7 +218,7 @@ bool parse_line(parser& p, const std::string& line, std::string* why) {
             return *why = "record needs its version, a whole number", false;
         }
         if (number != record_version) {
-            return *why = "a record of version " + arg + "; this program reads version " +
+            return *why = "a record of version " + shown(arg) + "; this program reads version " +
                           std::to_string(record_version),
                    false;
         }
