@@ -10,7 +10,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DDRIFTKEY_WERROR=ON
 endif
 
-.PHONY: run test bench deps release debug sanitize install uninstall clean
+.PHONY: run test bench fuzz golden deps release debug sanitize install uninstall clean
 
 deps:
 	@tools/install-deps
@@ -46,10 +46,26 @@ test: debug
 	$(MAKE) --no-print-directory sanitize
 	ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS)
 
+# Writes the golden games' traces anew from their records (tests/golden), for
+# a change that moves what the game shows: the new traces show as a diff.
+golden: debug
+	tests/golden/golden.sh regenerate $(BUILD)/debug/src/programs/driftkey-sim
+
 bench: deps
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DDRIFTKEY_TESTS=OFF -DDRIFTKEY_BENCH=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	bench/run $(BUILD)/bench
+
+# Builds the fuzz targets with clang and runs each for FUZZ_SECONDS; the
+# corpus grows in $(BUILD)/fuzz/corpus from one run to the next.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = practice_file_fuzz dos_names_fuzz script_fuzz terminal_keys_fuzz simulator_fuzz
+fuzz:
+	@tools/install-deps fuzz
+	cmake -S . -B $(BUILD)/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DDRIFTKEY_TESTS=OFF -DDRIFTKEY_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	fuzz/run $(BUILD)/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

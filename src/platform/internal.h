@@ -47,6 +47,10 @@ bool tracing();
 // A text quoted with C escapes, as the trace shows strings.
 std::string quoted(const char* text);
 
+// Writes one line of the record, "at SECONDS" and the machine's input in the
+// script's words, when recording is on.
+void record_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Each piece clears its own state when the machine is reset.
 void reset_graphics();
 void reset_files();

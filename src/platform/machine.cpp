@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <limits>
 #include <memory>
 
@@ -15,13 +16,71 @@ namespace {
 // One machine per process; heap-held because its video memory is large.
 std::unique_ptr<machine> current = std::make_unique<machine>();
 
+// The host's keyboard as a replay leaves it: only its Escape is heard.
+constexpr std::uint16_t escape_word = 0x011B;
+
+// Ends the program as the host asked it to (the window closed, a signal,
+// Escape during a replay); a record notes the moment.
+[[noreturn]] void host_stop(int status) {
+    current->host_stopped = true;
+    detail::record_line("stop %d", status);
+    throw detail::program_exit{status};
+}
+
+// Runs a backend call; a program end that the backend raises in it is the
+// host's, and so part of the machine's input.
+template <typename Call>
+auto from_host(Call call) {
+    try {
+        return call();
+    } catch (const detail::program_exit& ended) {
+        // Nested backend calls (a key wait that moves the clock) see the
+        // same end pass by: it is noted once.
+        if (current->host_stopped) throw;
+        host_stop(ended.status);
+    }
+}
+
+bool enter_key(std::uint16_t word) {
+    machine& m = *current;
+    const int next_tail = (m.key_tail + 1) % machine::key_ring_slots;
+    if (next_tail == m.key_head) return false;  // full: the BIOS drops the key
+    m.key_ring[m.key_tail] = word;
+    m.key_tail = next_tail;
+    detail::record_line("key 0x%04X", word);
+    return true;
+}
+
+void enter_shift_flags(std::uint8_t flags) {
+    machine& m = *current;
+    flags &= key_words::right_shift_flag | key_words::left_shift_flag;
+    if (flags == m.shift_flags) return;
+    m.shift_flags = flags;
+    static const char* const holds[] = {"none", "right", "left", "both"};
+    detail::record_line("hold %s", holds[flags]);
+}
+
+// Feeds the replay's events that are due; returns the moment of the next.
+std::uint64_t feed_replay() {
+    machine& m = *current;
+    const std::vector<input_event>& events = m.config.replay;
+    while (m.replay_next < events.size() && events[m.replay_next].at_us <= m.now_us) {
+        const input_event& event = events[m.replay_next++];
+        switch (event.what) {
+            case input_event::kind::key: enter_key(event.word); break;
+            case input_event::kind::shift: enter_shift_flags(event.flags); break;
+            case input_event::kind::stop: host_stop(event.status);
+        }
+    }
+    return m.replay_next < events.size() ? events[m.replay_next].at_us
+                                         : std::numeric_limits<std::uint64_t>::max();
+}
+
 void run_deadline() {
     machine& m = *current;
-    if (m.host == nullptr) {
-        m.deadline_us = std::numeric_limits<std::uint64_t>::max();
-        return;
-    }
-    const std::uint64_t next = m.host->on_deadline(m.now_us);
+    std::uint64_t next = std::numeric_limits<std::uint64_t>::max();
+    if (m.config.replaying) next = feed_replay();
+    if (m.host != nullptr) next = std::min(next, from_host([&] { return m.host->on_deadline(m.now_us); }));
     m.deadline_us = std::max(next, m.now_us + 1);
 }
 }  // namespace
@@ -64,6 +123,11 @@ void spend(std::uint64_t cost_us) {
 
 void advance_clock_to(std::uint64_t at_us) {
     machine& m = *current;
+    // A replay's next event is not jumped over: it comes at its own moment,
+    // and the clock stops there.
+    const std::vector<input_event>& events = m.config.replay;
+    if (m.config.replaying && m.replay_next < events.size())
+        at_us = std::min(at_us, events[m.replay_next].at_us);
     if (at_us > m.now_us) m.now_us = at_us;
     if (m.now_us >= m.deadline_us) run_deadline();
 }
@@ -72,6 +136,13 @@ void detach_backend() {
     machine& m = *current;
     m.host = nullptr;
     m.deadline_us = std::numeric_limits<std::uint64_t>::max();
+}
+
+void note_stall(std::uint64_t forgiven_us) {
+    // Written in the script's words, within the year a script's clock may run.
+    const std::uint64_t year_us = 365ull * 86'400'000'000ull;
+    const std::uint64_t shown_us = std::min(forgiven_us, year_us);
+    detail::record_line("stall %" PRIu64 ".%06" PRIu64 "s", shown_us / 1'000'000, shown_us % 1'000'000);
 }
 
 void request_deadline(std::uint64_t at_us) {
@@ -83,16 +154,13 @@ void request_deadline(std::uint64_t at_us) {
 // Keyboard ring.
 
 bool push_key(std::uint16_t word) {
-    machine& m = *current;
-    const int next_tail = (m.key_tail + 1) % machine::key_ring_slots;
-    if (next_tail == m.key_head) return false;  // full: the BIOS drops the key
-    m.key_ring[m.key_tail] = word;
-    m.key_tail = next_tail;
-    return true;
+    if (!current->config.replaying) return enter_key(word);
+    if (word == escape_word) host_stop(0);
+    return false;
 }
 
 void set_shift_flags(std::uint8_t flags) {
-    current->shift_flags = flags & (key_words::right_shift_flag | key_words::left_shift_flag);
+    if (!current->config.replaying) enter_shift_flags(flags);
 }
 
 int keys_waiting() {
@@ -105,8 +173,9 @@ namespace detail {
 int take_key(bool line_read) {
     machine& m = *current;
     while (keys_waiting() == 0) {
-        const bool more =
-            m.host != nullptr && (line_read ? m.host->wait_for_line_key() : m.host->wait_for_key());
+        const bool more = m.host != nullptr && from_host([&] {
+                              return line_read ? m.host->wait_for_line_key() : m.host->wait_for_key();
+                          });
         if (!more) {
             if (line_read) return -1;
             fatal("The keyboard input has ended.", 124);
@@ -134,6 +203,7 @@ int run_program(const std::function<int()>& program) {
     detail::silence_speaker();
     detail::end_stdout_line();
     detail::trace("exit %d", status);
+    detail::record_line("end %d", status);
     if (current->host != nullptr) current->host->on_exit(status);
     return status;
 }

@@ -3,6 +3,7 @@
 // Game code never includes this header; backends, the simulator and tests do.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -18,6 +19,17 @@ enum class adapter { cga, ega, vga, herc, mcga, none };
 
 // Parses "cga", "ega", "vga", "herc", "mcga" or "none"; false for anything else.
 bool parse_adapter(const std::string& name, adapter* out);
+
+// What reaches the keyboard from outside the program, at its moment on the
+// machine clock: what a record holds and a replay feeds.
+struct input_event {
+    enum class kind { key, shift, stop };
+    std::uint64_t at_us = 0;
+    kind what = kind::key;
+    std::uint16_t word = 0;  // kind::key: the BIOS key word
+    std::uint8_t flags = 0;  // kind::shift: bit 0 right, bit 1 left
+    int status = 0;          // kind::stop: the status the host ended the program with
+};
 
 struct machine_config {
     adapter detected = adapter::vga;
@@ -36,6 +48,15 @@ struct machine_config {
     bool capture_stdout = false;
     // Trace lines go here when set (not owned).
     std::FILE* trace = nullptr;
+    // The record's lines go here when set (not owned): every key word as it
+    // enters the BIOS buffer, every Shift change, the host's ending of the
+    // program and the program's end, each at its moment (see record.h).
+    std::FILE* record = nullptr;
+    // A replay: the machine's input comes from these events (in time order)
+    // at their moments, and the backend's keyboard is not heard, except that
+    // its Escape ends the program with status 0 as closing the window does.
+    bool replaying = false;
+    std::vector<input_event> replay;
 };
 
 // ---------------------------------------------------------------------------
@@ -130,6 +151,11 @@ struct machine {
 
     int speaker_hz = 0;
 
+    // The next event of a replay to feed.
+    std::size_t replay_next = 0;
+    // The host has ended the program (and a record has noted it).
+    bool host_stopped = false;
+
     int allocation_count = 0;
 
     std::uint32_t rand_state = 1;
@@ -159,6 +185,10 @@ void spend(std::uint64_t cost_us);
 void advance_clock_to(std::uint64_t at_us);
 // Makes the backend's next deadline at_us at the latest.
 void request_deadline(std::uint64_t at_us);
+// The host fell forgiven_us behind the machine's clock (a stall, a suspended
+// process) and let it off rather than race: the clock itself does not jump,
+// so nothing changes for the program; a record notes it for its reader.
+void note_stall(std::uint64_t forgiven_us);
 
 // BIOS ticks per second and per day.
 constexpr double ticks_per_second = 1193182.0 / 65536.0;
@@ -168,7 +198,10 @@ constexpr std::int32_t ticks_per_day = 0x1800B0;
 // Keyboard, as a backend feeds it.
 
 // Puts a key word into the BIOS buffer; false (the key is lost) when full.
+// During a replay the backend's keys are not heard (false), and its Escape
+// ends the program.
 bool push_key(std::uint16_t word);
+// Sets the Shift flags; not heard during a replay.
 void set_shift_flags(std::uint8_t flags);
 int keys_waiting();
 

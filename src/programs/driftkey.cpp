@@ -1,20 +1,133 @@
 // driftkey: the game on the real-time virtual PC, in a window with sound
-// where the host has a display and in the terminal where it has none.
+// where the host has a display and in the terminal where it has none. Its
+// host options come first: a record of the game as it is played, a replay of
+// one, the trace, full screen and silence.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/startup.h"
+#include "platform/headless/script.h"
 #include "platform/machine.h"
 #include "platform/realtime/realtime.h"
+#include "platform/record.h"
+
+namespace {
+
+// What could not be done, on one line; the status of a failure before the
+// game starts.
+int refuse(const std::string& why) {
+    std::fprintf(stderr, "driftkey: %s\n", why.c_str());
+    return 2;
+}
+
+// The game ran, but its record or trace could not be written whole: a status
+// of its own, whatever the game's, so that nothing relies on a file cut short.
+int output_failed(const std::string& what) {
+    std::fprintf(stderr, "driftkey: %s was not written whole\n", what.c_str());
+    return 3;
+}
+
+// Opens path for writing; on failure sets *why.
+std::FILE* open_output(const std::string& path, std::string* why) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) *why = "cannot write " + path + ": " + std::strerror(errno);
+    return file;
+}
+
+// Closes an output, true when everything written to it reached the file.
+bool close_output(std::FILE* file) {
+    if (file == nullptr) return true;
+    const bool written = std::ferror(file) == 0;
+    return std::fclose(file) == 0 && written;
+}
+
+// Reads and checks a record; on failure sets *why.
+bool read_record(const std::string& path, pc::sim::script* record, std::string* why) {
+    std::string text;
+    if (!pc::sim::read_script_file(path, &text, why)) return false;
+    if (!pc::sim::begins_as_record(text))
+        return *why = path + " is not a record: it does not begin with record", false;
+    std::string error;
+    if (!pc::sim::parse_script(text, record, &error)) return *why = path + ": " + error, false;
+    return true;
+}
+
+int show_help() {
+    std::fputs(pc::realtime::host_options_text, stdout);
+    std::fputs("the game's own:\n", stdout);
+    std::fflush(stdout);
+    // The game's usage text, from a machine with no backend: nothing opens.
+    pc::reset_machine(pc::machine_config{}, nullptr);
+    return pc::run_program([] {
+        show_usage();
+        return 0;
+    });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    // The backend first: it sees that standard input, output and error are
-    // open before anything else opens a file.
-    std::unique_ptr<pc::backend> host = pc::realtime::open_backend();
-    const pc::machine_config config = pc::realtime::host_config();
+    // Before any file is opened: a closed standard descriptor must not be
+    // taken by the record or the trace.
+    pc::realtime::open_standard_descriptors();
+    pc::realtime::host_options opts;
+    std::string why;
+    if (!pc::realtime::parse_host_options(argc, argv, &opts, &why)) return refuse(why);
+    if (opts.help) return show_help();
+    if (opts.version) {
+        std::printf("DRIFT-KEY 2 %s\n", DRIFTKEY_VERSION);
+        return 0;
+    }
+
+    // Everything that can fail is done before the game starts.
+    pc::machine_config config = pc::realtime::host_config();
+    std::vector<std::string> game_args = opts.game_args;
+    if (!opts.replay_path.empty()) {
+        pc::sim::script record;
+        if (!read_record(opts.replay_path, &record, &why)) return refuse(why);
+        config.start_time_s = record.start_time_s.value_or(config.start_time_s);
+        config.start_ticks = record.start_ticks.value_or(config.start_ticks);
+        config.detected = record.detected.value_or(config.detected);
+        game_args = record.game_args.value_or(std::vector<std::string>{});
+        config.replaying = true;
+        config.replay = pc::sim::input_events(record);
+    }
+    std::FILE* trace = nullptr;
+    std::FILE* record = nullptr;
+    if (!opts.trace_path.empty() && (trace = open_output(opts.trace_path, &why)) == nullptr)
+        return refuse(why);
+    if (!opts.record_path.empty() && (record = open_output(opts.record_path, &why)) == nullptr) {
+        // Nothing is left behind of a start that did not happen.
+        if (trace != nullptr) {
+            close_output(trace);
+            std::remove(opts.trace_path.c_str());
+        }
+        return refuse(why);
+    }
+    if (record != nullptr) pc::write_record_header(record, config, game_args, "driftkey " DRIFTKEY_VERSION);
+    config.trace = trace;
+    config.record = record;
+
+    pc::realtime::options backend_opts;
+    backend_opts.fullscreen = opts.fullscreen;
+    backend_opts.mute = opts.mute;
+    std::unique_ptr<pc::backend> host = pc::realtime::open_backend(backend_opts);
     pc::reset_machine(config, host.get());
     // The program sees a DOS command line: its own name, then the arguments.
-    argv[0] = const_cast<char*>("DRIFTKEY");
-    const int status = pc::run_program([&] { return driftkey_main(argc, argv); });
+    std::vector<char*> dos_args{const_cast<char*>("DRIFTKEY")};
+    for (std::string& arg : game_args) dos_args.push_back(arg.data());
+    dos_args.push_back(nullptr);
+    int status = pc::run_program(
+        [&] { return driftkey_main(static_cast<int>(dos_args.size() - 1), dos_args.data()); });
     pc::detach_backend();
+    host.reset();
+    pc::the_machine().config.trace = nullptr;
+    pc::the_machine().config.record = nullptr;
+    if (!close_output(trace)) status = output_failed("the trace " + opts.trace_path);
+    if (!close_output(record)) status = output_failed("the record " + opts.record_path);
     return status;
 }

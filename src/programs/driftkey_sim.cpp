@@ -1,6 +1,7 @@
 // driftkey-sim: runs the game on the headless virtual PC from a key script,
 // for tests, for lesson authors who want to see their file played, and for
 // pictures of the screens.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "app/startup.h"
 #include "platform/headless/script.h"
 #include "platform/headless/simulation.h"
+#include "platform/record.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ const char usage_text[] =
     "  --time SECONDS        the calendar time at start\n"
     "  --ticks N             the BIOS clock at start\n"
     "  --trace FILE          write the trace\n"
+    "  --record FILE         write a record of the run's input\n"
     "  --final-shot FILE.png the screen at the end\n"
     "  --idle SECONDS        virtual time after the script before the run is stopped (default 30)\n"
     "  --fail-register driver|font\n"
@@ -56,6 +59,9 @@ bool parse_allocation_numbers(const std::string& text, std::vector<int>* numbers
 int main(int argc, char** argv) {
     pc::sim::options opts;
     std::vector<char*> game_args{const_cast<char*>("DRIFTKEY")};
+    // What the command line set itself wins over what the script says.
+    bool time_given = false, ticks_given = false, adapter_given = false;
+    std::string record_path;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string option = argv[i];
@@ -79,18 +85,23 @@ int main(int argc, char** argv) {
         } else if (option == "--adapter") {
             if (!pc::parse_adapter(value, &opts.machine.detected))
                 return usage_error(std::string("unknown adapter ") + value);
+            adapter_given = true;
         } else if (option == "--time") {
             if (!parse_integer(value, &number) || number < 0 || number > INT32_MAX) {
                 return usage_error("--time takes whole seconds since 1970");
             }
             opts.machine.start_time_s = static_cast<std::int32_t>(number);
+            time_given = true;
         } else if (option == "--ticks") {
             if (!parse_integer(value, &number) || number < 0 || number >= pc::ticks_per_day) {
                 return usage_error("--ticks takes a tick count within a day");
             }
             opts.machine.start_ticks = static_cast<std::int32_t>(number);
+            ticks_given = true;
         } else if (option == "--trace") {
             opts.trace_path = value;
+        } else if (option == "--record") {
+            record_path = value;
         } else if (option == "--final-shot") {
             opts.final_shot_path = value;
         } else if (option == "--idle") {
@@ -112,16 +123,42 @@ int main(int argc, char** argv) {
             return usage_error("unknown option " + option);
         }
     }
+    pc::sim::script script;
+    std::string error;
+    if (!pc::sim::parse_script(opts.script, &script, &error)) {
+        std::fprintf(stderr, "driftkey-sim: %s\n", error.c_str());
+        return 2;
+    }
+    // A record says how its game started.
+    if (!time_given) opts.machine.start_time_s = script.start_time_s.value_or(opts.machine.start_time_s);
+    if (!ticks_given) opts.machine.start_ticks = script.start_ticks.value_or(opts.machine.start_ticks);
+    if (!adapter_given) opts.machine.detected = script.detected.value_or(opts.machine.detected);
+    std::vector<std::string> script_args = script.game_args.value_or(std::vector<std::string>{});
+    if (i == argc) {
+        for (std::string& arg : script_args) game_args.push_back(arg.data());
+    }
     for (; i < argc; ++i) game_args.push_back(argv[i]);
     game_args.push_back(nullptr);
 
-    const pc::sim::result result = pc::sim::run(
-        opts, [&] { return driftkey_main(static_cast<int>(game_args.size() - 1), game_args.data()); });
-    if (!result.script_error.empty()) {
-        std::fprintf(stderr, "driftkey-sim: %s\n", result.script_error.c_str());
-        return 2;
+    std::FILE* record = nullptr;
+    if (!record_path.empty()) {
+        record = std::fopen(record_path.c_str(), "w");
+        if (record == nullptr)
+            return usage_error("cannot write " + record_path + ": " + std::strerror(errno));
+        std::vector<std::string> recorded_args(game_args.begin() + 1, game_args.end() - 1);
+        pc::write_record_header(record, opts.machine, recorded_args, "driftkey-sim");
+        opts.machine.record = record;
     }
-    for (const std::string& error : result.output_errors)
-        std::fprintf(stderr, "driftkey-sim: %s\n", error.c_str());
+
+    pc::sim::result result = pc::sim::run(
+        opts, [&] { return driftkey_main(static_cast<int>(game_args.size() - 1), game_args.data()); });
+    const bool record_written = record == nullptr || std::ferror(record) == 0;
+    if (record != nullptr && (std::fclose(record) != 0 || !record_written)) {
+        result.output_errors.push_back("the record " + record_path + " was not written whole");
+    }
+    const std::string went_astray = pc::sim::replay_mismatch(script, result.status, pc::the_machine().now_us);
+    if (!went_astray.empty()) std::fprintf(stderr, "driftkey-sim: %s\n", went_astray.c_str());
+    for (const std::string& output_error : result.output_errors)
+        std::fprintf(stderr, "driftkey-sim: %s\n", output_error.c_str());
     return result.output_errors.empty() ? result.status : pc::sim::output_failure_status;
 }

@@ -4,9 +4,9 @@
 # and ended by closing the window, by keys and by signals.
 # Every look waits for what it expects until a deadline rather than for a
 # fixed time, so that a loaded machine makes the test slower, not wrong.
-# Usage: window_test.sh DRIFTKEY KEY_ECHO X11_PROBE
+# Usage: window_test.sh DRIFTKEY KEY_ECHO X11_PROBE DRIFTKEY_SIM
 set -u
-driftkey=$1 key_echo=$2 probe=$3
+driftkey=$1 key_echo=$2 probe=$3 sim=$4
 here=$(cd "$(dirname "$0")" && pwd)
 # Under the sanitizers: D-Bus as SDL leaves it is not our leak.
 LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -149,6 +149,23 @@ if [ -n "$window" ]; then
   check "driftkey says at most one line on standard error" test "$(wc -l <"$work/stderr")" -le 1
 fi
 
+# --- No audio device: one line on standard error, and the game plays. -----
+with_practice_file
+start env SDL_AUDIODRIVER=no-such-driver "$driftkey"
+window=$(find_window)
+if [ -n "$window" ]; then
+  check "with no audio device the welcome notice shows" looks mute '[ "$(row_lit mute 0)" -gt 2000 ]'
+  check "... and standard error says there is no sound" grep -q 'no audio device' "$work/stderr"
+  focus
+  xdotool key Return
+  check "... and Enter moves on to graphics" looks mute_graphics '[ "$(differ mute mute_graphics)" -gt 2000 ]'
+  "$probe" close "$window"
+  wait_end
+  check "... and closing the window ends driftkey with status 0 (got $status)" test "$status" = 0
+else
+  check "driftkey opens its window with no audio device" false
+fi
+
 # --- The key path: host keys to BIOS words and shift flags. ----------------
 start "$key_echo" go
 window=$(find_window)
@@ -180,6 +197,37 @@ if [ -n "$window" ] && wait_for_output 'offered 0'; then
   check "SIGTERM ends the program with status 0 (got $status)" test "$status" = 0
 fi
 
+# --- A flood of keys: the BIOS buffer is the only buffer. ------------------
+# 25,000 keys at once while the program holds: what finds the buffer full is
+# dropped as it comes, so all of them are offered within moments of the
+# flood's end (queued in the host, they would trickle in at one a
+# millisecond for many seconds more), the program then reads the fifteen the
+# buffer kept, and an Escape struck after them is read at once.
+rm -f "$work/run/GO"
+start "$key_echo" go
+window=$(find_window)
+if [ -n "$window" ] && wait_for_output 'offered 0'; then
+  focus
+  xdotool type --delay 0 "$(head -c 25000 /dev/zero | tr '\0' a)"
+  saved_deadline_s=$deadline_s deadline_s=5
+  check "a flood of 25,000 keys is taken in as it comes" wait_for_output 'offered 25000$'
+  deadline_s=$saved_deadline_s
+  touch "$work/run/GO"
+  wait_for_output reading
+  fifteen_read() { [ "$(sed -n '/^reading$/,$p' "$work/stdout" | grep -c '^1E61 00$')" -ge 15 ]; }
+  poll fifteen_read
+  xdotool key Escape
+  escaped() { has_output '^011B 00$'; }
+  poll escaped
+  got=$(sed -n '/^reading$/,$p' "$work/stdout" | sed '1d' | uniq -c | tr -s ' ' | tr '\n' ,)
+  check "the program reads the fifteen keys the buffer kept, then the Escape (got $got)" \
+    test "$got" = " 15 1E61 00, 1 011B 00,"
+  "$probe" close "$window"
+  wait_end
+else
+  check "the key-echo program opens its window for the flood" false
+fi
+
 # --- Signals that end a process: the program ends cleanly with status 0. ---
 # Each as a shell would leave it (a background job starts with SIGINT
 # ignored): SIGINT as Ctrl+C in the terminal that started it sends, SIGHUP
@@ -193,6 +241,71 @@ for signal in INT HUP PIPE; do
     check "SIG$signal ends the program with status 0 (got $status)" test "$status" = 0
   else
     check "the key-echo program opens its window for SIG$signal" false
+  fi
+done
+
+# --- Every screen of the game ended from outside: status 0. ---------------
+# The keys that lead from the welcome notice to each screen, as xdotool
+# names them; each screen is then ended by closing the window, by SIGTERM
+# and by SIGINT. The chooser is on the text screen: its prompt shows it is
+# there; on the others the keys are given a moment to take effect.
+screen_keys() {
+  case $1 in
+    welcome) ;;
+    title) echo Return ;;
+    warm-up) echo Return Return ;;
+    menu) echo Return Return Escape ;;
+    falling-line) echo Return Return Escape 2 ;;
+    guided-practice) echo Return Return Escape 5 ;;
+    chooser) echo Return Return Escape 1 ;;
+    play-again) echo Return Return Escape 2 Escape ;;
+  esac
+}
+for ending in close TERM INT; do
+  for screen in welcome title warm-up menu falling-line guided-practice chooser play-again; do
+    with_practice_file
+    start env --default-signal=INT "$driftkey"
+    window=$(find_window)
+    if [ -z "$window" ] || ! looks "s_$screen" '[ "$(row_lit "s_$screen" 0)" -gt 2000 ]'; then
+      check "driftkey shows its welcome notice before the $screen is ended by $ending" false
+      [ -n "$app_pid" ] && kill -KILL "$app_pid" && wait "$app_pid"
+      app_pid=
+      continue
+    fi
+    focus
+    for key in $(screen_keys "$screen"); do
+      xdotool key "$key"
+      sleep 0.3
+    done
+    [ "$screen" = chooser ] && wait_for_output 'Enter'
+    sleep 0.5
+    case $ending in
+      close) "$probe" close "$window" ;;
+      *) kill -$ending "$app_pid" ;;
+    esac
+    wait_end
+    check "ending the $screen by $ending gives status 0 (got $status)" test "$status" = 0
+  done
+done
+
+# --- SIGQUIT, SIGUSR1 and SIGALRM keep their own action. -------------------
+# They end the process as the signal's own, as in the terminal: the window
+# has nothing of the host's to give back (the X server takes the window
+# away with the connection, the kernel the audio device with the process).
+for signal in QUIT USR1 ALRM; do
+  (ulimit -c 0; exec env --default-signal=$signal "$key_echo" 0 </dev/null >"$work/stdout" 2>"$work/stderr") &
+  app_pid=$!
+  window=$(find_window)
+  if [ -n "$window" ] && wait_for_output reading; then
+    kill -$signal "$app_pid"
+    wait_end
+    check "SIG$signal ends the program as its own (got status $status)" test "$(kill -l "$status" 2>/dev/null)" = "$signal"
+    gone() { ! xdotool search --name "^$title\$" >/dev/null 2>&1; }
+    check "... and its window is gone" poll gone
+  else
+    check "the key-echo program opens its window for SIG$signal" false
+    [ -n "$app_pid" ] && kill -KILL "$app_pid"
+    app_pid=
   fi
 done
 
@@ -317,6 +430,56 @@ if past_welcome quit_welcome; then
   check "... and ends driftkey with status 0 (got $status)" test "$status" = 0
 else
   check "driftkey opens its window for a quit" false
+fi
+
+# --- A game recorded in the window replays to the same trace. --------------
+# Keys at uneven gaps, Shift held for the capitals; the replay in the
+# simulator and the one in the window give the trace the game gave.
+same_trace() { cmp -s "$work/game.trace" "$1" || { diff "$work/game.trace" "$1" | head -n 6; false; }; }
+with_practice_file
+start "$driftkey" --mute --record "$work/game.rec" --trace "$work/game.trace"
+window=$(find_window)
+if [ -n "$window" ] && looks rec_welcome '[ "$(row_lit rec_welcome 0)" -gt 2000 ]'; then
+  focus
+  xdotool key Return; sleep 6.3
+  xdotool key x; sleep 0.9                      # past the title, into the warm-up
+  xdotool type --delay 73 asdf; sleep 0.41
+  xdotool keydown shift key q keyup shift; sleep 0.23
+  xdotool key Escape; sleep 1.1                 # the level menu
+  xdotool key 2; sleep 1.2                      # a beginner's game
+  kill -STOP "$app_pid"; sleep 0.5; kill -CONT "$app_pid"; sleep 0.5   # the host stalls
+  xdotool keydown shift key t keyup shift; sleep 0.17
+  xdotool type --delay 61 "he quick"; sleep 0.37
+  xdotool type --delay 143 " brown fox."; sleep 0.05
+  xdotool key Return; sleep 0.8
+  xdotool keydown shift key j keyup shift
+  xdotool type --delay 97 "umps ovr"; sleep 0.6
+  xdotool key Escape; sleep 1.3                 # the game ends early
+  xdotool key n
+  wait_end
+  check "the recorded game ends by its own n with status 0 (got $status)" test "$status" = 0
+  check "the record holds the capitals' Shift" grep -q ' hold left$' "$work/game.rec"
+  check "... and notes the host's stall" grep -q ' stall [0-9.]*s$' "$work/game.rec"
+  (cd "$work/run" && "$sim" --script "$work/game.rec" --trace "$work/sim.trace" >/dev/null 2>"$work/sim.err")
+  check "the simulator replays the record to the same trace (status $?)" same_trace "$work/sim.trace"
+  check "... and finds that the replay ended as the record did" test ! -s "$work/sim.err"
+  start "$driftkey" --mute --replay "$work/game.rec" --trace "$work/replay.trace"
+  wait_end
+  check "the window replays the record to the same trace, status $status" same_trace "$work/replay.trace"
+  # Escape ends a replay in the window, as closing it does.
+  start "$driftkey" --mute --replay "$work/game.rec" --trace "$work/escaped.trace"
+  window=$(find_window)
+  if [ -n "$window" ] && looks esc_welcome '[ "$(row_lit esc_welcome 0)" -gt 2000 ]'; then
+    focus
+    xdotool key Escape
+    wait_end
+    check "Escape ends a replay in the window with status 0 (got $status)" test "$status" = 0
+    check "... before the record's end" test "$(wc -l <"$work/escaped.trace")" -lt "$(wc -l <"$work/game.trace")"
+  else
+    check "driftkey opens its window to replay a record" false
+  fi
+else
+  check "driftkey opens its window to record a game" false
 fi
 
 # --- A list of video drivers that names the stand-in asks for it. ----------

@@ -51,6 +51,15 @@ TEST(Script, EscapesGiveTheirKeys) {
     for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(s.events[i].word, expected[i]) << i;
 }
 
+// The script is refused with an error that begins with message.
+void expect_refused(const std::string& text, const std::string& message) {
+    SCOPED_TRACE(text);
+    script s;
+    std::string error;
+    EXPECT_FALSE(parse_script(text, &s, &error));
+    EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+}
+
 TEST(Script, BadLinesAreReportedWithTheirNumber) {
     const std::pair<const char*, const char*> cases[] = {
         {"wait soon", "line 1: a duration"},
@@ -77,13 +86,7 @@ TEST(Script, BadLinesAreReportedWithTheirNumber) {
         {"\tkey\x01 a", "line 1: unknown command key\\x01"},
         {"key ab\x7F", "line 1: unknown key ab\\x7F"},
     };
-    for (const auto& [text, message] : cases) {
-        SCOPED_TRACE(text);
-        script s;
-        std::string error;
-        EXPECT_FALSE(parse_script(text, &s, &error));
-        EXPECT_EQ(error.rfind(message, 0), 0u) << error;
-    }
+    for (const auto& [text, message] : cases) expect_refused(text, message);
 }
 
 TEST(Script, DurationsUpToADayPassAndALeadingByteOrderMarkIsSkipped) {
@@ -106,6 +109,69 @@ TEST(Script, TheScriptClockStopsAtAYearInsteadOfWrapping) {
     EXPECT_EQ(error, "line 366: the script's clock would pass a year");
     EXPECT_FALSE(parse_script(days + "type \"a\"\n", &s, &error));
     EXPECT_EQ(error, "line 366: the script's clock would pass a year");
+}
+
+// A record as driftkey writes one, with its head, moments and end.
+const char a_record[] =
+    "# a game\nrecord 1\ntime 1766500000\nticks 1000\nadapter ega\ngame \"LESSON.DAT\" \"a\\\\b\\n\" \"-E\"\n"
+    "every 0us\nat 1.371659s key 0x1C0D\nat 10.761685s hold left\nat 10.761685s key 0x1454\n"
+    "at 12s stop 0\nat 12.000000s end 0\n";
+
+TEST(Record, AHeadSaysHowTheGameStartedAndEveryEventStandsAtItsMoment) {
+    ASSERT_TRUE(begins_as_record(a_record));
+    script s;
+    std::string error;
+    ASSERT_TRUE(parse_script(a_record, &s, &error)) << error;
+    EXPECT_EQ(s.record_version, 1);
+    EXPECT_EQ(s.start_time_s, 1766500000);
+    EXPECT_EQ(s.start_ticks, 1000);
+    EXPECT_EQ(s.detected, adapter::ega);
+    EXPECT_EQ(s.game_args, (std::vector<std::string>{"LESSON.DAT", "a\\b\n", "-E"}));
+    ASSERT_EQ(s.events.size(), 4u);
+    EXPECT_EQ(s.events[0].at_us, 1'371'659u);
+    EXPECT_EQ(s.events[1].at_us, 10'761'685u);
+    EXPECT_EQ(s.events[1].what, script_event::kind::shift);
+    EXPECT_EQ(s.events[2].at_us, 10'761'685u);
+    EXPECT_EQ(s.events[2].word, 0x1454);
+    EXPECT_EQ(s.events[3].what, script_event::kind::stop);
+    EXPECT_EQ(s.end_us, 12'000'000u);
+    EXPECT_EQ(s.end_status, 0);
+    // The keyboard's part of it, as a replay feeds it.
+    const std::vector<input_event> input = input_events(s);
+    ASSERT_EQ(input.size(), 4u);
+    EXPECT_EQ(input[1].what, input_event::kind::shift);
+    EXPECT_EQ(input[1].flags, 2);
+    EXPECT_EQ(input[3].what, input_event::kind::stop);
+}
+
+TEST(Record, EveryWayARecordCanBeBadIsNamed) {
+    const std::string head = "record 1\nevery 0us\n";
+    const std::pair<std::string, const char*> cases[] = {
+        {head + "at 1s key a\n", "the record is truncated: its end line is missing"},
+        {head + "at 1s key a\nat 2.5", "line 4: the record is truncated here (at needs a moment"},
+        {head + "at 2s key a\nat 1.999999s key b\nat 3s end 0\n",
+         "line 4: at 1.999999s is earlier than the script's clock: the lines are out of time order"},
+        {"record 2\nat 1s end 0\n", "line 1: a record of version 2; this program reads version 1"},
+        {"record one\n", "line 1: record needs its version"},
+        {"key a\nrecord 1\n", "line 2: record must be the first command"},
+        {head + "at 1s end 0\nkey a\n", "line 4: nothing may follow the end of a record"},
+        {head + "at 1s\n", "line 3: at needs a command after its moment"},
+        {head + "at 400d key a\n", "line 3: at needs a moment"},
+        {"time 1\ntime 2\n", "line 2: time is given twice"},
+        {"ticks 1573040\n", "line 1: ticks takes a tick count within a day"},
+        {"adapter pga\n", "line 1: unknown adapter pga"},
+        {"game LESSON.DAT\n", "line 1: a text in double quotes"},
+        {"stop now\n", "line 1: stop takes a status"},
+        {"stall long\n", "line 1: stall takes the time the host fell behind"},
+        {"end\n", "line 1: end takes the program's exit status"},
+    };
+    for (const auto& [text, message] : cases) expect_refused(text, message);
+    // What is not a record at all is told apart before its lines are read.
+    EXPECT_FALSE(
+        begins_as_record("\x7F"
+                         "ELF\x02\x01"));
+    EXPECT_FALSE(begins_as_record("# a script\nkey a\nrecord 1\n"));
+    EXPECT_TRUE(begins_as_record("\xEF\xBB\xBF# made by hand\n\n  record 7  # a later version\n"));
 }
 
 // Reads a PNG's size and colour type; false when it is not a PNG.
@@ -271,6 +337,39 @@ TEST(Simulator, AnOutputThatCannotBeWrittenFailsTheRunWithItsOwnStatus) {
         EXPECT_NE(errors.find(std::string("driftkey-sim: cannot write ") + output), std::string::npos)
             << output;
     }
+}
+
+TEST(Simulator, ARecordStartsTheGameAsItSaysUnlessTheCommandLineSaysOtherwise) {
+    sim_folder folder;
+    std::ofstream(folder.dir() / "game.rec")
+        << "record 1\nadapter ega\ngame \"-C\"\nevery 0us\nat 0.5s key Enter\nat 2s stop 0\nat 2s end 0\n";
+    std::string errors;
+    ASSERT_EQ(folder.run("--script game.rec --trace trace.txt", &errors), 0) << errors;
+    EXPECT_NE(slurp(folder.dir() / "trace.txt").find(" mode graphics CGA CGAHI 640x200\n"),
+              std::string::npos);
+    // The stop lands when the clock passes 2 s, so this hand-made record
+    // does not end where its end line says.
+    EXPECT_NE(
+        errors.find("driftkey-sim: the replay went another way: the program ended with status 0 at 2.000"),
+        std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(", the record with 0 at 2.000000 s\n"), std::string::npos) << errors;
+    ASSERT_EQ(folder.run("--adapter vga --script game.rec --trace trace.txt -- -V", &errors), 0) << errors;
+    EXPECT_NE(slurp(folder.dir() / "trace.txt").find(" mode graphics VGA VGAHI 640x480\n"),
+              std::string::npos);
+}
+
+TEST(Simulator, ARunRecordedByTheSimulatorReplaysToTheSameTraceWithoutAWord) {
+    sim_folder folder;
+    std::ofstream(folder.dir() / "play.txt")
+        << "key Enter\nwait 6s\nkey Space\nwait 1s\nkey Esc\nwait 1s\nkey 2\nwait 3s\nhold left\ntype \"T\"\n"
+           "hold none\ntype \"he\"\nwait 2s\nkey Esc\nwait 1s\nkey n\n";
+    std::string errors;
+    ASSERT_EQ(folder.run("--script play.txt --trace first.txt --record game.rec", &errors), 0) << errors;
+    ASSERT_EQ(folder.run("--script game.rec --trace again.txt", &errors), 0) << errors;
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(slurp(folder.dir() / "again.txt"), slurp(folder.dir() / "first.txt"));
+    EXPECT_NE(slurp(folder.dir() / "game.rec").find(" hold left\n"), std::string::npos);
 }
 
 }  // namespace

@@ -37,8 +37,11 @@ bool headless_backend::wait_for_line_key() {
 }
 
 bool headless_backend::keys_remain() const {
+    // A stop ahead is input too: a recorded game whose line read the window
+    // ended waits for it, as it waited in the window.
     for (std::size_t i = next_; i < script_.events.size(); ++i) {
-        if (script_.events[i].what == script_event::kind::key) return true;
+        const script_event::kind what = script_.events[i].what;
+        if (what == script_event::kind::key || what == script_event::kind::stop) return true;
     }
     return false;
 }
@@ -54,6 +57,7 @@ void headless_backend::apply(const script_event& event) {
         case script_event::kind::dump:
             if (!write_text_dump(event.path, &error)) capture_errors_.push_back(error);
             break;
+        case script_event::kind::stop: pc::exit(event.status);  // the window closed, as recorded
     }
 }
 

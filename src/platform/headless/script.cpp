@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/record.h"
 #include "platform/scancodes.h"
 
 namespace pc::sim {
@@ -26,6 +28,8 @@ struct parser {
     script* out;
     std::uint64_t clock_us = 0;
     std::uint64_t spacing_us = 100'000;
+    bool any_command = false;
+    bool ended = false;
 
     void add(script_event event) {
         event.at_us = clock_us;
@@ -90,16 +94,17 @@ int hex_value(char c) {
     return -1;
 }
 
-// The bytes of a double-quoted text with C escapes; rest is what follows it.
-bool parse_quoted(const std::string& text, std::string* bytes, std::string* why) {
-    std::size_t i = text.find_first_not_of(" \t");
+// The bytes of a double-quoted text with C escapes that starts at or after
+// *at (past blanks); *at is left just after its closing quote. typed: \n is
+// the Enter key's \r, as a line end is typed.
+bool parse_quoted_at(const std::string& text, std::size_t* at, bool typed, std::string* bytes,
+                     std::string* why) {
+    std::size_t i = text.find_first_not_of(" \t", *at);
     if (i == std::string::npos || text[i] != '"') return *why = "a text in double quotes is expected", false;
     for (++i; i < text.size(); ++i) {
         char c = text[i];
         if (c == '"') {
-            if (text.find_first_not_of(" \t\r", i + 1) != std::string::npos) {
-                return *why = "unexpected words after the closing quote", false;
-            }
+            *at = i + 1;
             return true;
         }
         if (c != '\\') {
@@ -109,7 +114,7 @@ bool parse_quoted(const std::string& text, std::string* bytes, std::string* why)
         if (++i == text.size()) break;
         switch (text[i]) {
             case 'r': *bytes += '\r'; break;
-            case 'n': *bytes += '\r'; break;  // a line end is typed with Enter
+            case 'n': *bytes += typed ? '\r' : '\n'; break;
             case 'e': *bytes += '\x1b'; break;
             case 't': *bytes += '\t'; break;
             case 'b': *bytes += '\b'; break;
@@ -129,6 +134,24 @@ bool parse_quoted(const std::string& text, std::string* bytes, std::string* why)
     return *why = "the closing quote is missing", false;
 }
 
+// A line's one double-quoted text, and nothing after it.
+bool parse_quoted(const std::string& text, std::string* bytes, std::string* why) {
+    std::size_t at = 0;
+    if (!parse_quoted_at(text, &at, true, bytes, why)) return false;
+    if (text.find_first_not_of(" \t\r", at) != std::string::npos) {
+        return *why = "unexpected words after the closing quote", false;
+    }
+    return true;
+}
+
+// Parses a whole number from min to max.
+bool parse_number(const std::string& text, long long min, long long max, long long* value) {
+    char* end = nullptr;
+    errno = 0;
+    *value = std::strtoll(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && errno == 0 && *value >= min && *value <= max;
+}
+
 bool parse_key_name(const std::string& name, std::uint16_t* word) {
     if (name.size() == 1) {
         *word = key_word_for_char(static_cast<unsigned char>(name[0]));
@@ -144,10 +167,15 @@ bool parse_key_name(const std::string& name, std::uint16_t* word) {
     return key_word_for_name(name, word);
 }
 
+bool parse_moment(const std::string& text, std::uint64_t* at_us);
+
 bool parse_line(parser& p, const std::string& line, std::string* why) {
     std::istringstream words(line);
     std::string command;
     if (!(words >> command)) return true;
+    if (p.ended) return *why = "nothing may follow the end of a record", false;
+    const bool first = !p.any_command;
+    p.any_command = true;
     std::string rest;
     std::getline(words, rest);
     std::istringstream args(rest);
@@ -160,7 +188,89 @@ bool parse_line(parser& p, const std::string& line, std::string* why) {
         return true;
     };
 
-    if (command == "wait" || command == "every") {
+    // The head of a record: each setting once.
+    const auto setting_once = [&](bool given) {
+        if (given) return *why = command + " is given twice", false;
+        return one_argument(command == "adapter" ? "an adapter name" : "a number");
+    };
+    long long number = 0;
+
+    if (command == "at") {
+        std::uint64_t at_us = 0;
+        if (!(args >> arg) || !parse_moment(arg, &at_us)) {
+            return *why = "at needs a moment within a year from the start, such as 12.5s", false;
+        }
+        if (at_us < p.clock_us) {
+            return *why =
+                       "at " + arg + " is earlier than the script's clock: the lines are out of time order",
+                   false;
+        }
+        std::string command_rest;
+        std::getline(args, command_rest);
+        if (command_rest.find_first_not_of(" \t\r") == std::string::npos) {
+            return *why = "at needs a command after its moment", false;
+        }
+        p.clock_us = at_us;
+        return parse_line(p, command_rest, why);
+    } else if (command == "record") {
+        if (!first) return *why = "record must be the first command", false;
+        if (!one_argument("its version") || !parse_number(arg, 1, INT32_MAX, &number)) {
+            return *why = "record needs its version, a whole number", false;
+        }
+        if (number != record_version) {
+            return *why = "a record of version " + arg + "; this program reads version " +
+                          std::to_string(record_version),
+                   false;
+        }
+        p.out->record_version = static_cast<int>(number);
+    } else if (command == "time") {
+        if (!setting_once(p.out->start_time_s.has_value())) return false;
+        if (!parse_number(arg, 0, INT32_MAX, &number))
+            return *why = "time takes whole seconds since 1970", false;
+        p.out->start_time_s = static_cast<std::int32_t>(number);
+    } else if (command == "ticks") {
+        if (!setting_once(p.out->start_ticks.has_value())) return false;
+        if (!parse_number(arg, 0, ticks_per_day - 1, &number)) {
+            return *why = "ticks takes a tick count within a day", false;
+        }
+        p.out->start_ticks = static_cast<std::int32_t>(number);
+    } else if (command == "adapter") {
+        adapter detected = adapter::vga;
+        if (!setting_once(p.out->detected.has_value())) return false;
+        if (!parse_adapter(arg, &detected)) return *why = "unknown adapter " + shown(arg), false;
+        p.out->detected = detected;
+    } else if (command == "game") {
+        if (p.out->game_args) return *why = "game is given twice", false;
+        std::vector<std::string> game_args;
+        for (std::size_t at = 0; rest.find_first_not_of(" \t\r", at) != std::string::npos;) {
+            std::string game_arg;
+            if (!parse_quoted_at(rest, &at, false, &game_arg, why)) return false;
+            game_args.push_back(game_arg);
+        }
+        p.out->game_args = game_args;
+    } else if (command == "stall") {
+        // A note of the host's: its clock was let off here. The machine's
+        // clock never followed it, so a replay has nothing to do.
+        std::uint64_t forgiven_us = 0;
+        if (!one_argument("a duration") || !parse_moment(arg, &forgiven_us)) {
+            return *why = "stall takes the time the host fell behind, such as 0.35s", false;
+        }
+    } else if (command == "stop") {
+        script_event event;
+        event.what = script_event::kind::stop;
+        if (args >> arg) {
+            if (!at_end(args) || !parse_number(arg, 0, 255, &number))
+                return *why = "stop takes a status from 0 to 255", false;
+            event.status = static_cast<int>(number);
+        }
+        p.add(event);
+    } else if (command == "end") {
+        if (!one_argument("the program's exit status") || !parse_number(arg, INT32_MIN, INT32_MAX, &number)) {
+            return *why = "end takes the program's exit status", false;
+        }
+        p.out->end_status = static_cast<int>(number);
+        p.ended = true;
+    } else if (command == "wait" || command == "every") {
         std::uint64_t duration_us = 0;
         if (!one_argument("a duration")) return false;
         if (!parse_duration(arg, &duration_us)) {
@@ -230,7 +340,10 @@ bool read_bounded(int fd, const std::string& name, std::string* text, std::strin
 
 }  // namespace
 
-bool parse_duration(const std::string& text, std::uint64_t* duration_us) {
+namespace {
+// A time in seconds, milliseconds or microseconds, of at most limit_us once
+// its unit is applied.
+bool parse_time(const std::string& text, std::uint64_t limit_us, std::uint64_t* duration_us) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     if (end == text.c_str() || !(value >= 0)) return false;
@@ -244,28 +357,93 @@ bool parse_duration(const std::string& text, std::uint64_t* duration_us) {
         scale = 1;
     else
         return false;
-    // A day of machine time is more than any one wait needs. The limit holds
-    // for the duration in its unit, so no count of seconds slips past it.
+    // The limit holds for the time in its unit, so no count of seconds
+    // slips past it.
     const double scaled_us = value * scale;
-    if (!(scaled_us <= static_cast<double>(day_us))) return false;
+    if (!(scaled_us <= static_cast<double>(limit_us))) return false;
     *duration_us = static_cast<std::uint64_t>(scaled_us + 0.5);
     return true;
+}
+
+// An editor may put a byte-order mark in front of the first line.
+std::string without_byte_order_mark(const std::string& text) {
+    static const std::string byte_order_mark = "\xEF\xBB\xBF";
+    return text.rfind(byte_order_mark, 0) == 0 ? text.substr(byte_order_mark.size()) : text;
+}
+
+// A moment on the script's clock, from its start: within the year the clock
+// may run.
+bool parse_moment(const std::string& text, std::uint64_t* at_us) {
+    return parse_time(text, max_clock_us, at_us);
+}
+}  // namespace
+
+// A day of machine time is more than any one wait needs.
+bool parse_duration(const std::string& text, std::uint64_t* duration_us) {
+    return parse_time(text, day_us, duration_us);
+}
+
+bool begins_as_record(const std::string& text) {
+    std::istringstream lines(without_byte_order_mark(text));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(strip_comment(line));
+        std::string command;
+        if (words >> command) return command == "record";
+    }
+    return false;
+}
+
+std::string replay_mismatch(const script& s, int status, std::uint64_t ended_at_us) {
+    if (s.record_version == 0 || (status == s.end_status && ended_at_us == s.end_us)) return "";
+    char line[200];
+    std::snprintf(
+        line, sizeof line,
+        "the replay went another way: the program ended with status %d at %.6f s, the record with %d at "
+        "%.6f s",
+        status, static_cast<double>(ended_at_us) / 1e6, s.end_status, static_cast<double>(s.end_us) / 1e6);
+    return line;
+}
+
+std::vector<input_event> input_events(const script& s) {
+    std::vector<input_event> events;
+    for (const script_event& event : s.events) {
+        input_event input;
+        input.at_us = event.at_us;
+        switch (event.what) {
+            case script_event::kind::key: input.what = input_event::kind::key; break;
+            case script_event::kind::shift: input.what = input_event::kind::shift; break;
+            case script_event::kind::stop: input.what = input_event::kind::stop; break;
+            case script_event::kind::shot:
+            case script_event::kind::dump: continue;
+        }
+        input.word = event.word;
+        input.flags = event.flags;
+        input.status = event.status;
+        events.push_back(input);
+    }
+    return events;
 }
 
 bool parse_script(const std::string& text, script* out, std::string* error) {
     *out = script{};
     parser p{out};
-    // An editor may put a byte-order mark in front of the first line.
-    static const std::string byte_order_mark = "\xEF\xBB\xBF";
-    std::istringstream lines(text.rfind(byte_order_mark, 0) == 0 ? text.substr(byte_order_mark.size())
-                                                                 : text);
+    std::istringstream lines(without_byte_order_mark(text));
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
         std::string why;
         if (!parse_line(p, strip_comment(line), &why)) {
+            // A record's last line with no line end was cut off, most likely.
+            if (out->record_version != 0 && lines.eof() && !text.empty() && text.back() != '\n') {
+                why = "the record is truncated here (" + why + ")";
+            }
             *error = "line " + std::to_string(number) + ": " + why;
             return false;
         }
+    }
+    if (out->record_version != 0 && !p.ended) {
+        *error = "the record is truncated: its end line is missing";
+        return false;
     }
     out->end_us = p.clock_us;
     return true;

@@ -9,7 +9,6 @@
 
 namespace pc::sim {
 
-namespace {
 std::string read_stream(std::FILE* file) {
     std::string text;
     std::rewind(file);
@@ -18,7 +17,6 @@ std::string read_stream(std::FILE* file) {
     while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, count);
     return text;
 }
-}  // namespace
 
 result run(const options& opts, const std::function<int()>& program) {
     result out;

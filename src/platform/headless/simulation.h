@@ -2,6 +2,7 @@
 // the simulator and of the tests that play whole behaviours.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ struct result {
 // the program's own status: a job that needs its pictures must not pass
 // without them.
 constexpr int output_failure_status = 3;
+
+// The whole of a file written so far (a temporary file the trace or a record
+// went to), read from its start.
+std::string read_stream(std::FILE* file);
 
 // Runs program on a fresh headless machine configured by opts and returns
 // what it left behind.

@@ -27,7 +27,8 @@ void open_standard_descriptors() {
 std::unique_ptr<backend> open_backend(const options& opts) {
     open_standard_descriptors();
     std::string why;
-    if (std::unique_ptr<backend> window = sdl::open_window(opts.watcher, &why)) return window;
+    if (std::unique_ptr<backend> window = sdl::open_window(opts.watcher, &why, {opts.fullscreen, opts.mute}))
+        return window;
     if (opts.why_no_window != nullptr) *opts.why_no_window = why;
     if (opts.require_window) return nullptr;
     return std::make_unique<terminal::terminal_backend>(why);

@@ -10,6 +10,7 @@
 #include "platform/host/host_clock.h"  // wall_now_us
 #include "platform/host/observer.h"
 #include "platform/machine.h"
+#include "platform/realtime/host_options.h"  // the host options of a program
 
 namespace pc::realtime {
 
@@ -19,6 +20,10 @@ struct options {
     bool require_window = false;
     // Set to the reason, in plain words, when no window could be opened.
     std::string* why_no_window = nullptr;
+    // The window starts full screen; the speaker stays silent (no audio is
+    // opened). The terminal has neither.
+    bool fullscreen = false;
+    bool mute = false;
 };
 
 // Opens whichever of standard input, output and error is closed on

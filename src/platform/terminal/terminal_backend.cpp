@@ -217,6 +217,7 @@ std::uint64_t terminal_backend::on_deadline(std::uint64_t now_us) {
     end_on_signal();
     std::uint64_t wall_us = realtime::wall_now_us();
     const std::uint64_t due_us = pacer_.sleep_until_wall_us(now_us, wall_us, max_lag_us);
+    if (pacer_.forgiven_us() != 0) note_stall(pacer_.forgiven_us());
     // The sleep is a wait on the input and the wake pipe: keys are taken in
     // as they come, and a stop signal cuts it short.
     while ((wall_us = realtime::wall_now_us()) < due_us) {

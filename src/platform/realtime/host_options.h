@@ -1,0 +1,31 @@
+// The options of the real-time machine itself, which come before the game's
+// own command line: they begin with "--", which the game never took.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pc::realtime {
+
+struct host_options {
+    std::string record_path;  // --record FILE
+    std::string replay_path;  // --replay FILE
+    std::string trace_path;   // --trace FILE
+    bool fullscreen = false;
+    bool mute = false;
+    bool help = false;
+    bool version = false;
+    // The game's command line: everything from the first argument that does
+    // not begin with "--", or after a lone "--".
+    std::vector<std::string> game_args;
+};
+
+// The host options' part of the help text, a line each.
+extern const char host_options_text[];
+
+// Reads argv[1] to argv[argc - 1]. False with *error set to a one-line cause
+// for an unknown option, an option without its file, and options that do not
+// go together (--record with --replay, game arguments after --replay).
+bool parse_host_options(int argc, const char* const* argv, host_options* out, std::string* error);
+
+}  // namespace pc::realtime

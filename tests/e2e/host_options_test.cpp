@@ -1,0 +1,126 @@
+// driftkey's host options from outside: a bad option or record ends the
+// program with one line naming the cause and status 2, before anything of the
+// game starts; --version and --help print and end.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A scratch folder to run driftkey in, with no display and no input.
+class HostOptions : public ::testing::Test {
+protected:
+    HostOptions() {
+        std::string pattern = (fs::temp_directory_path() / "driftkey-host-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make " << pattern;
+        dir_ = pattern;
+    }
+    ~HostOptions() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+    // Runs driftkey with args, typing keys (bytes, as a terminal sends
+    // them) at it; its exit status, with what it printed in out_ and err_.
+    int run(const std::string& args, const std::string& keys = "") {
+        const std::string command = "cd '" + dir_.string() + "' && printf '" + keys +
+                                    "' | env -u DISPLAY -u WAYLAND_DISPLAY " + DRIFTKEY_PATH + " " + args +
+                                    " >out.txt 2>err.txt";
+        const int status = std::system(command.c_str());
+        out_ = slurp(dir_ / "out.txt");
+        err_ = slurp(dir_ / "err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path dir_;
+    std::string out_, err_;
+};
+
+TEST_F(HostOptions, EveryBadRecordOrOptionIsOneLineAndStatusTwoBeforeTheGame) {
+    const std::string head = "record 1\nevery 0us\n";
+    write("truncated.rec", head + "at 1s key a\nat 2s key");
+    write("unordered.rec", head + "at 2s key a\nat 1s key b\nat 3s end 0\n");
+    write("later.rec", "# from a later DRIFT-KEY 2\nrecord 9\nat 1s end 0\n");
+    write("script.txt", "key Enter\nwait 2s\n");
+    write("binary.rec", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    fs::create_directory(dir_ / "folder");
+    const std::pair<const char*, const char*> cases[] = {
+        {"--replay truncated.rec",
+         "truncated.rec: line 4: the record is truncated here (key needs at least one key name)"},
+        {"--replay unordered.rec",
+         "unordered.rec: line 4: at 1s is earlier than the script's clock: the lines are out of time order"},
+        {"--replay later.rec", "later.rec: line 2: a record of version 9; this program reads version 1"},
+        {"--replay script.txt", "script.txt is not a record: it does not begin with record"},
+        {"--replay binary.rec", "binary.rec is not a record: it does not begin with record"},
+        {"--replay missing.rec", "cannot read missing.rec: No such file or directory"},
+        {"--replay folder", "cannot read folder: not a file or a pipe"},
+        {"--record none/game.rec", "cannot write none/game.rec: No such file or directory"},
+        {"--record game.rec --trace none/trace.txt",
+         "cannot write none/trace.txt: No such file or directory"},
+        {"--trace trace.txt --record none/game.rec", "cannot write none/game.rec: No such file or directory"},
+        {"--mute --sound LESSON.DAT", "unknown option --sound (driftkey --help lists the options)"},
+        {"--replay later.rec -V",
+         "a replay plays the record's own game arguments: give none after --replay FILE"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(run(args), 2);
+        EXPECT_EQ(err_, std::string("driftkey: ") + message + "\n");
+        EXPECT_EQ(out_, "");
+    }
+    // Nothing was begun: no record or trace was left behind by the refused runs.
+    EXPECT_FALSE(fs::exists(dir_ / "game.rec"));
+    EXPECT_FALSE(fs::exists(dir_ / "trace.txt"));
+    // A record cut short on a line of its own lacks only its end.
+    write("cut.rec", head + "at 1s key a\n");
+    EXPECT_EQ(run("--replay cut.rec"), 2);
+    EXPECT_EQ(err_, "driftkey: cut.rec: the record is truncated: its end line is missing\n");
+}
+
+TEST_F(HostOptions, TheGamesOwnArgumentsFollowTheHostOptionsAndKeepTheirMeaning) {
+    // With a practice file at hand, only an argument that reaches the game
+    // ends it with its usage text; one taken as a host option would start
+    // the game.
+    write("DRIFTKEY.DAT", "asdf jkl;\n");
+    // HELP after a host option, and a display switch after it: the game's
+    // usage text, past the welcome notice (Enter).
+    EXPECT_EQ(run("--mute HELP -V", "\\r"), 0);
+    EXPECT_NE(out_.find("Call format for DRIFT-KEY 2 is as follows:"), std::string::npos) << out_;
+    // After "--", an argument that looks like a host option is the game's:
+    // a display switch it does not know, so again its usage text.
+    EXPECT_EQ(run("-- --mute", "\\r"), 0);
+    EXPECT_NE(out_.find("Call format for DRIFT-KEY 2 is as follows:"), std::string::npos) << out_;
+    EXPECT_EQ(out_.find("Cannot find data file"), std::string::npos) << out_;
+    EXPECT_EQ(err_, "");
+    // Without the "--", the same word is a host option and the game starts:
+    // here, with no display, as far as its graphics.
+    EXPECT_EQ(run("--mute", "\\r"), 1);
+    EXPECT_NE(out_.find("DRIFT-KEY 2 needs a graphics screen"), std::string::npos) << out_;
+}
+
+TEST_F(HostOptions, VersionAndHelpPrintAndEnd) {
+    EXPECT_EQ(run("--version"), 0);
+    EXPECT_EQ(out_, "DRIFT-KEY 2 2.0\n");
+    EXPECT_EQ(run("--mute --help"), 0);
+    EXPECT_EQ(out_.rfind("usage: driftkey [host options] [file] [-mode]\n", 0), 0u) << out_;
+    EXPECT_NE(out_.find("  --replay FILE "), std::string::npos);
+    // Then the game's own usage text.
+    EXPECT_NE(out_.find("Call format for DRIFT-KEY 2 is as follows:"), std::string::npos) << out_;
+    EXPECT_EQ(err_, "");
+}
+
+}  // namespace
