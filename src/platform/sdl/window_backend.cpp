@@ -516,6 +516,20 @@ bool window_backend::text_left_on_screen() const {
     return false;
 }
 
+bool window_backend::next_event(SDL_Event* event, int timeout_ms) {
+    if (SDL_PollEvent(event) == 1) return true;
+    if (x_fd_ < 0) return SDL_WaitEventTimeout(event, timeout_ms) == 1;
+    // Not SDL's own wait on X: for each event that comes while it waits, it
+    // sends the window a wake-up through a second connection, and a window
+    // destroyed just after (the kept screen closing) can turn that into a
+    // BadWindow error, whose default handler ends the process with status 1.
+    if (QLength(static_cast<Display*>(x_display_)) == 0) {
+        pollfd socket{x_fd_, POLLIN, 0};
+        poll(&socket, 1, timeout_ms);
+    }
+    return SDL_PollEvent(event) == 1;
+}
+
 void window_backend::keep_final_text_screen() {
     SDL_SetWindowTitle(presenter_->window(), kept_title);
     // Keys struck before the screen was final are not the answer to it.
@@ -524,7 +538,7 @@ void window_backend::keep_final_text_screen() {
     present_text_screen(true);
     while (stop_signal == 0) {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, kept_wake_ms) == 0) continue;
+        if (!next_event(&event, kept_wake_ms)) continue;
         if (event.type == SDL_QUIT) return;
         // A key of its own: Shift or Ctrl alone, or a key held since before, is not the answer.
         if (event.type == SDL_KEYDOWN && event.key.repeat == 0 && !is_modifier(event.key.keysym.scancode)) {

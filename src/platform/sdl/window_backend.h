@@ -64,6 +64,8 @@ private:
     bool present_text_screen(bool whole);
     bool monochrome_monitor() const;
     bool text_left_on_screen() const;
+    // The next host event, waiting up to timeout_ms for one; false if none came.
+    bool next_event(SDL_Event* event, int timeout_ms);
     void keep_final_text_screen();
 
     std::unique_ptr<window_presenter> presenter_;
