@@ -10,7 +10,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DDRIFTKEY_WERROR=ON
 endif
 
-.PHONY: run test bench golden deps release debug sanitize install uninstall clean
+.PHONY: run test bench golden fuzz deps release debug sanitize install uninstall clean
 
 deps:
 	@tools/install-deps
@@ -55,6 +55,17 @@ bench: deps
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DDRIFTKEY_TESTS=OFF -DDRIFTKEY_BENCH=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	bench/run $(BUILD)/bench
+
+# Builds the fuzz targets with clang and runs each for FUZZ_SECONDS; the
+# corpus grows in $(BUILD)/fuzz/corpus from one run to the next.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = practice_file_fuzz dos_names_fuzz script_fuzz terminal_keys_fuzz simulator_fuzz
+fuzz:
+	@tools/install-deps fuzz
+	cmake -S . -B $(BUILD)/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DDRIFTKEY_TESTS=OFF -DDRIFTKEY_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	fuzz/run $(BUILD)/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

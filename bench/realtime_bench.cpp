@@ -8,21 +8,40 @@
 //   latency COUNT        twinkling, and each key typed drawn on the screen;
 //                        prints the time from each key's host event to the
 //                        present that first shows it, median and 99th percentile
-// The wait modes run until SIGTERM or the window is closed.
+//   speaker SECONDS RAW  cues of two 40 ms tones (1000 Hz, then 500 Hz) at
+//                        uneven gaps while the stars twinkle, for SECONDS of
+//                        host time; then reads RAW, what SDL's disk audio
+//                        driver wrote of them (48 kHz, 16-bit mono), and
+//                        prints how long each tone lasted in it
+//   game COUNTERS TOP BOTTOM [ARGS...]
+//                        the whole game (ARGS its command line); keeps the
+//                        count of presents in the file COUNTERS as it goes, and
+//                        at the end prints the time from each key's arrival
+//                        to the first present whose picture differs from the
+//                        one at the key in rows TOP to BOTTOM (the echo row,
+//                        the keyboard), median and 95th percentile
+// The wait modes and the game run until SIGTERM or the window is closed.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <deque>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
+#include "app/startup.h"
 #include "effects/star_field.h"
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/realtime/realtime.h"
+#include "platform/speaker.h"
 #include "state/program_state.h"
 
 namespace {
@@ -66,6 +85,86 @@ public:
 private:
     std::deque<std::uint64_t> queued_;
     std::uint64_t drawn_event_us_ = 0;
+};
+
+// The whole game watched from outside: presents counted in a shared file
+// (bench/run reads it while the game runs, at no cost to the game), and each
+// key's effect found by comparing the picture in a band of rows with the one
+// when the key was taken in, timed from that moment (the X server's delivery
+// of the key before it is not in the figure). A star's twinkle changes one pixel, a drawn character or
+// a lit key many: fewer than min_changed_px changed pixels is not the effect.
+class game_watch final : public pc::realtime::observer {
+public:
+    static constexpr int min_changed_px = 6;
+
+    game_watch(const char* counters_path, int top, int bottom) : top_(top), bottom_(bottom) {
+        const int fd = open(counters_path, O_RDWR | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0 && ftruncate(fd, sizeof(counters)) == 0) {
+            void* at = mmap(nullptr, sizeof(counters), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            if (at != MAP_FAILED) shared_ = static_cast<counters*>(at);
+        }
+        if (fd >= 0) close(fd);
+        if (shared_ == nullptr) shared_ = &local_;
+    }
+    void key_pushed(std::uint16_t word, bool accepted, std::uint64_t event_wall_us) override {
+        (void)event_wall_us;  // whole milliseconds: too coarse for what is measured here
+        // Enter's effect is a new line somewhere else, and a space's only an
+        // underline that the game moves when it next looks for a key; a key
+        // while one is still unseen is left out, so that the two are not
+        // confused.
+        const int character = word & 0xFF;
+        if (!accepted || character == '\r' || character == ' ' || pending_) return;
+        const pc::framebuffer& fb = pc::the_machine().fb;
+        const int top = std::clamp(top_, 0, fb.height - 1), bottom = std::clamp(bottom_, top, fb.height - 1);
+        band_.assign(fb.pixels + top * fb.width, fb.pixels + (bottom + 1) * fb.width);
+        band_top_ = top;
+        pending_ = true;
+        key_wall_us_ = pc::realtime::wall_now_us();
+    }
+    void presented(std::uint64_t wall_us) override {
+        if (++shared_->presents == 1) first_present_ms = ms_since_start();
+        if (!pending_) return;
+        if (wall_us - key_wall_us_ > give_up_us) {
+            ++unseen;
+            pending_ = false;
+            return;
+        }
+        const pc::framebuffer& fb = pc::the_machine().fb;
+        const std::uint8_t* now = fb.pixels + band_top_ * fb.width;
+        const std::size_t n = std::min(band_.size(), static_cast<std::size_t>(fb.width) * fb.height);
+        int changed = 0;
+        for (std::size_t i = 0; i < n && changed < min_changed_px; ++i) changed += now[i] != band_[i];
+        if (changed < min_changed_px) return;
+        samples_ms.push_back((static_cast<double>(wall_us) - static_cast<double>(key_wall_us_)) / 1000.0);
+        pending_ = false;
+    }
+    std::vector<double> samples_ms;
+    int unseen = 0;  // keys whose effect did not show within give_up_us
+    // From the start, as DRIFTKEY_BENCH_START_NS gives it (calendar time in
+    // nanoseconds, taken just before the program was started), to the first
+    // present; negative without it.
+    double first_present_ms = -1;
+
+private:
+    static constexpr std::uint64_t give_up_us = 500'000;
+    static double ms_since_start() {
+        const char* start = std::getenv("DRIFTKEY_BENCH_START_NS");
+        if (start == nullptr) return -1;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const double now_ns = static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+        return (now_ns - std::atof(start)) / 1e6;
+    }
+    struct counters {
+        std::uint64_t presents;
+    };
+    counters local_{};
+    counters* shared_ = nullptr;
+    int top_, bottom_;
+    std::vector<std::uint8_t> band_;
+    int band_top_ = 0;
+    bool pending_ = false;
+    std::uint64_t key_wall_us_ = 0;
 };
 
 double percentile(std::vector<double> v, double p) {
@@ -146,30 +245,146 @@ int latency(latency_watch& watch, std::size_t count) {
     return 0;
 }
 
-}  // namespace
+// The tones' lengths in what the audio device was given: each burst of sound
+// and the edge in it where the half-period doubles (1000 Hz to 500 Hz).
+void report_tones(const char* raw_path, int rate_hz) {
+    std::FILE* raw = std::fopen(raw_path, "rb");
+    if (raw == nullptr) {
+        std::fprintf(stderr, "speaker: %s cannot be read\n", raw_path);
+        return;
+    }
+    std::vector<std::int16_t> samples;
+    std::int16_t buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 2, std::size(buffer), raw)) > 0;) {
+        samples.insert(samples.end(), buffer, buffer + got);
+    }
+    std::fclose(raw);
+    const double ms_per_sample = 1000.0 / rate_hz;
+    std::vector<double> high_ms, low_ms;
+    const std::size_t quiet = static_cast<std::size_t>(rate_hz / 200);  // 5 ms of silence ends a burst
+    for (std::size_t i = 0; i < samples.size();) {
+        if (samples[i] == 0) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        std::size_t last = i, edge = 0, last_crossing = i;
+        for (std::size_t zeros = 0; i < samples.size() && zeros < quiet; ++i) {
+            zeros = samples[i] == 0 ? zeros + 1 : 0;
+            if (samples[i] != 0) last = i;
+            if (i > start && (samples[i] >= 0) != (samples[i - 1] >= 0) && samples[i] != 0) {
+                // A half-period half as long again as 1000 Hz's: the low tone began.
+                const double half_ms = static_cast<double>(i - last_crossing) * ms_per_sample;
+                if (edge == 0 && half_ms > 0.75) edge = last_crossing;
+                last_crossing = i;
+            }
+        }
+        if (edge == 0) continue;
+        high_ms.push_back(static_cast<double>(edge - start) * ms_per_sample);
+        low_ms.push_back(static_cast<double>(last + 1 - edge) * ms_per_sample);
+    }
+    if (high_ms.empty()) {
+        std::fprintf(stderr, "speaker: no cue found in %s (%zu samples)\n", raw_path, samples.size());
+        return;
+    }
+    std::fprintf(
+        stderr,
+        "speaker: %zu cues; the 40 ms high tone lasted %.2f to %.2f ms, the 40 ms low tone %.2f to "
+        "%.2f ms (median %.2f and %.2f; edges found to half a period, 0.5 ms)\n",
+        high_ms.size(), *std::min_element(high_ms.begin(), high_ms.end()),
+        *std::max_element(high_ms.begin(), high_ms.end()), *std::min_element(low_ms.begin(), low_ms.end()),
+        *std::max_element(low_ms.begin(), low_ms.end()), percentile(high_ms, 0.5), percentile(low_ms, 0.5));
+}
 
-int main(int argc, char** argv) {
-    const std::string mode = argc > 1 ? argv[1] : "";
-    const double amount = argc > 2 ? std::atof(argv[2]) : 0;
-    latency_watch watch;
+int speaker(double seconds) {
+    open_star_screen();
+    const std::uint64_t wall0 = pc::realtime::wall_now_us();
+    int cue = 0;
+    while (static_cast<double>(pc::realtime::wall_now_us() - wall0) < seconds * 1e6) {
+        // Gaps of 150 to 450 ms of twinkling, so that cues start on every
+        // phase of a frame and of the audio's buffers.
+        const std::uint64_t next_us =
+            pc::the_machine().now_us + 150'000 + static_cast<std::uint64_t>(cue % 7) * 43'000;
+        while (pc::the_machine().now_us < next_us) twinkle_star(vga_stars);
+        pc::sound(1000);
+        pc::delay(40);
+        pc::sound(500);
+        pc::delay(40);
+        pc::nosound();
+        ++cue;
+    }
+    return 0;
+}
+
+// The real-time machine in a window, watched by watcher; null (with a line
+// saying why) when no window opens.
+std::unique_ptr<pc::backend> open_machine(pc::realtime::observer* watcher) {
     std::string why;
     pc::realtime::options opts;
     opts.require_window = true;
     opts.why_no_window = &why;
-    opts.watcher = &watch;
+    opts.watcher = watcher;
     std::unique_ptr<pc::backend> host = pc::realtime::open_backend(opts);
     if (host == nullptr) {
         std::fprintf(stderr, "driftkey-bench: no window: %s\n", why.c_str());
-        return 3;
+        return nullptr;
     }
     pc::reset_machine(pc::realtime::host_config(), host.get());
+    return host;
+}
+
+// The game itself, as driftkey runs it, with the watch on its keys and presents.
+int game(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: driftkey-bench game COUNTERS TOP BOTTOM [ARGS...]\n");
+        return 2;
+    }
+    game_watch watch(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    std::unique_ptr<pc::backend> host = open_machine(&watch);
+    if (host == nullptr) return 3;
+    std::vector<char*> game_argv{const_cast<char*>("DRIFTKEY")};
+    for (int i = 5; i < argc; ++i) game_argv.push_back(argv[i]);
+    game_argv.push_back(nullptr);
+    const int status = pc::run_program(
+        [&] { return driftkey_main(static_cast<int>(game_argv.size()) - 1, game_argv.data()); });
+    pc::detach_backend();
+    if (watch.first_present_ms >= 0) std::fprintf(stderr, "first present: %.1f ms\n", watch.first_present_ms);
+    if (!watch.samples_ms.empty()) {
+        std::fprintf(stderr,
+                     "key to picture: %zu keys: median %.2f ms, 95th percentile %.2f ms, worst %.2f ms; "
+                     "%d not seen within half a second\n",
+                     watch.samples_ms.size(), percentile(watch.samples_ms, 0.5),
+                     percentile(watch.samples_ms, 0.95), percentile(watch.samples_ms, 1.0), watch.unseen);
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "game") return game(argc, argv);
+    if (mode == "speaker" && argc > 3) {
+        std::unique_ptr<pc::backend> host = open_machine(nullptr);
+        if (host == nullptr) return 3;
+        const int status = pc::run_program([&] { return speaker(std::atof(argv[2])); });
+        pc::detach_backend();
+        host.reset();  // the audio device closed: its file is complete
+        report_tones(argv[3], 48'000);
+        return status;
+    }
+    const double amount = argc > 2 ? std::atof(argv[2]) : 0;
+    latency_watch watch;
+    std::unique_ptr<pc::backend> host = open_machine(&watch);
+    if (host == nullptr) return 3;
     return pc::run_program([&]() -> int {
         if (mode == "wait-text") return wait_text();
         if (mode == "wait-stars") return wait_stars();
         if (mode == "drift" && amount > 0) return drift(amount);
         if (mode == "latency" && amount > 0) return latency(watch, static_cast<std::size_t>(amount));
         std::fprintf(stderr,
-                     "usage: driftkey-bench wait-text | wait-stars | drift SECONDS | latency COUNT\n");
+                     "usage: driftkey-bench wait-text | wait-stars | drift SECONDS | latency COUNT | "
+                     "speaker SECONDS RAW | game COUNTERS TOP BOTTOM [ARGS...]\n");
         return 2;
     });
 }

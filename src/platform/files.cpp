@@ -7,12 +7,14 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <list>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -203,8 +205,20 @@ FILE* fopen(const char* name, const char* mode) {
     if (!binary && std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rt") != 0) return nullptr;
     fs::path path;
     if (!resolve_dos_path(name, &path) || !is_ordinary_file(path)) return nullptr;
-    std::FILE* host = std::fopen(path.c_str(), "rb");
-    if (host == nullptr) return nullptr;
+    // Opened without waiting and looked at again once open: a FIFO or a
+    // device put in the file's place after the look above would otherwise
+    // block the open, or be read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    std::FILE* host = nullptr;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fcntl(fd, F_SETFL, O_RDONLY) == 0) {
+        host = ::fdopen(fd, "rb");
+    }
+    if (host == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
     open_files.push_back(FILE{host, binary, false});
     return &open_files.back();
 }

@@ -91,12 +91,22 @@ void fill_rect(rect r, std::uint8_t value) {
     fb().mark_dirty(r);
 }
 
-void plot(int x, int y, std::uint8_t value) {
-    if (on_screen(x, y)) fb().at(x, y) = value;
-}
-
-// Bresenham's line, both ends included; returns the pixels it visited.
+// Bresenham's line, both ends included; returns the pixels it visited. The
+// video memory is looked up once, not at each pixel: lines are most of what
+// the simulator spends its time on (the font's strokes, the falling line's
+// wipes).
 int draw_line(int x1, int y1, int x2, int y2, std::uint8_t value) {
+    framebuffer& f = fb();
+    if (y1 == y2) {
+        // A row, as Bresenham's walk visits it: one fill of its part on screen.
+        if (y1 >= 0 && y1 < f.height) {
+            const int left = std::max(std::min(x1, x2), 0);
+            const int right = std::min(std::max(x1, x2), f.width - 1);
+            if (left <= right)
+                std::memset(&f.at(left, y1), value, static_cast<std::size_t>(right - left + 1));
+        }
+        return std::abs(x2 - x1) + 1;
+    }
     const int dx = std::abs(x2 - x1);
     const int dy = -std::abs(y2 - y1);
     const int sx = x1 < x2 ? 1 : -1;
@@ -104,7 +114,7 @@ int draw_line(int x1, int y1, int x2, int y2, std::uint8_t value) {
     int err = dx + dy;
     int count = 0;
     for (;;) {
-        plot(x1, y1, value);
+        if (x1 >= 0 && y1 >= 0 && x1 < f.width && y1 < f.height) f.at(x1, y1) = value;
         ++count;
         if (x1 == x2 && y1 == y2) break;
         const int e2 = 2 * err;
@@ -430,8 +440,9 @@ void putpixel(int x, int y, int colour) {
     require_graphics();
     spend(detail::cost_us::putpixel);
     if (!on_screen(x, y)) return;
-    fb().at(x, y) = stored_colour(colour);
-    fb().mark_dirty({x, y, x, y});
+    framebuffer& f = fb();
+    f.at(x, y) = stored_colour(colour);
+    f.mark_dirty({x, y, x, y});
 }
 
 int getpixel(int x, int y) {

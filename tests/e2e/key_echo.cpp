@@ -10,7 +10,8 @@
 // (kept or dropped) changes, so that a test knows when all it typed came.
 // It wants a window, unless "terminal" is given: then, with no display, it
 // runs in the terminal. "herc" first opens the Hercules graphics mode and
-// goes back to text, as a game on that card does.
+// goes back to text, as a game on that card does. F10 ends it with status 7,
+// its text left on the screen.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,9 +24,12 @@
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/realtime/realtime.h"
+#include "platform/runtime.h"
 #include "platform/speaker.h"
 
 namespace {
+
+constexpr int f10_word = 0x4400;
 
 bool has_word(int argc, char** argv, const char* word) {
     for (int i = 2; i < argc; ++i) {
@@ -92,6 +96,7 @@ int main(int argc, char** argv) {
             const int word = pc::bioskey(0);
             const int flags = pc::bioskey(2);
             pc::printf("%04X %02X\n", word, flags);
+            if (word == f10_word) pc::exit(7);
         }
         return 0;
     });

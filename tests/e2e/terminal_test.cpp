@@ -187,24 +187,35 @@ TEST_F(TerminalDriftkey, OpeningGraphicsEndsWithTheCause) {
     EXPECT_TRUE(run.mode_restored());
 }
 
-TEST_F(TerminalDriftkey, SigtermEndsCleanly) {
-    terminal_run run(dir, {DRIFTKEY_PATH});
-    ASSERT_TRUE(run.read_until("Press [ENTER] to continue...")) << run.output();
-    run.signal(SIGTERM);
-    EXPECT_EQ(run.status(), 0);
-    EXPECT_TRUE(run.mode_restored());
+// The signals that stop a program (kill, Ctrl+C, the terminal closing) end
+// it on the welcome notice, the one screen the terminal shows, with status 0.
+TEST_F(TerminalDriftkey, StopSignalsEndCleanly) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        terminal_run run(dir, {DRIFTKEY_PATH});
+        ASSERT_TRUE(run.read_until("Press [ENTER] to continue...")) << run.output();
+        run.signal(sig);
+        EXPECT_EQ(run.status(), 0);
+        EXPECT_TRUE(run.mode_restored());
+    }
 }
 
-// A long delay is cut short: with keys to read and with standard input
-// ended (when the wait has only the signal to watch for).
-TEST_F(TerminalDriftkey, SigtermEndsALongDelay) {
-    for (const wiring wired : {wiring::terminal, wiring::input_ended}) {
-        SCOPED_TRACE(wired == wiring::terminal ? "input from the terminal" : "input ended");
-        terminal_run run(dir, {KEY_ECHO_PATH, "60000", "terminal"}, wired);
-        ASSERT_TRUE(run.read_until("ready")) << run.output();
-        run.signal(SIGTERM);
+// Keys the welcome notice does not expect (a function key, an arrow, Ctrl
+// codes) each end it as any key does; a NUL byte (Ctrl+Space) and a byte
+// 0xFF (no UTF-8 at all) are no keys, so the notice waits on for the Enter
+// after them; Ctrl+C is the terminal's interrupt, and ends the program as
+// SIGINT does.
+TEST_F(TerminalDriftkey, UnexpectedKeysEndTheWelcomeNoticeAsAnyKey) {
+    using namespace std::string_literals;
+    for (const std::string& key : {"\x1bOP"s, "\x1b[A"s, "\x1a"s, "\x1c"s, "\0\r"s, "\xff\r"s, "\x03"s}) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        terminal_run run(dir, {DRIFTKEY_PATH, "help"});
+        ASSERT_TRUE(run.read_until("Press [ENTER] to continue...")) << run.output();
+        run.type(key);
+        if (key != "\x03") {
+            ASSERT_TRUE(run.read_until("DRIFTKEY [file] [-mode]")) << run.output();
+        }
         EXPECT_EQ(run.status(), 0);
-        EXPECT_EQ(run.output().find("reading"), std::string::npos) << run.output();
         EXPECT_TRUE(run.mode_restored());
     }
 }
@@ -220,7 +231,7 @@ TEST_F(TerminalDriftkey, ClosedOutputPipeEndsCleanly) {
 // Signals that end the process (a crash among them) still end it, as the
 // signal's own, once the terminal is given back.
 TEST_F(TerminalDriftkey, FatalSignalsGiveTheTerminalBack) {
-    for (const int sig : {SIGILL, SIGUSR1}) {
+    for (const int sig : {SIGILL, SIGUSR1, SIGQUIT, SIGALRM}) {
         SCOPED_TRACE(strsignal(sig));
         terminal_run run(dir, {DRIFTKEY_PATH, "help"});
         ASSERT_TRUE(run.read_until("Press [ENTER] to continue...")) << run.output();

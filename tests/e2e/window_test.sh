@@ -52,6 +52,7 @@ export DISPLAY
 unset WAYLAND_DISPLAY
 
 title='DRIFT-KEY 2'
+kept_title='DRIFT-KEY 2 - ended: press a key to close'
 
 # Starts a program in the background in $work/run, with no standard input;
 # standard output to $work/stdout unless OUT says otherwise ("closed": none).
@@ -106,6 +107,17 @@ differ() { "$probe" diff "$work/$1.ppm" "$work/$2.ppm"; }
 # The picture is 1280x960: the text screen's 25 rows are 38.4 pixels high.
 row_lit() { lit "$1" 0 $(($2 * 384 / 10)) 1280 38; }  # row_lit NAME ROW
 
+# Starts driftkey with ARGS, waits for its window and its welcome notice (a
+# shot as NAME), and presses Enter there; false when either never comes.
+past_welcome() {  # past_welcome NAME [ARGS...]
+  name=$1; shift
+  start "$driftkey" "$@"
+  window=$(find_window)
+  [ -n "$window" ] && looks "$name" "[ \"\$(row_lit $name 0)\" -gt 2000 ]" || return 1
+  focus
+  xdotool key Return
+}
+
 printf 'The quick brown fox.\nJumps over the lazy dog.\n' >"$work/DRIFTKEY.DAT"
 with_practice_file() { mkdir -p "$work/run" && cp "$work/DRIFTKEY.DAT" "$work/run/"; }
 without_practice_file() { rm -f "$work/run/DRIFTKEY.DAT"; }
@@ -135,6 +147,23 @@ if [ -n "$window" ]; then
   wait_end
   check "closing the window ends driftkey with status 0 (got $status)" test "$status" = 0
   check "driftkey says at most one line on standard error" test "$(wc -l <"$work/stderr")" -le 1
+fi
+
+# --- No audio device: one line on standard error, and the game plays. -----
+with_practice_file
+start env SDL_AUDIODRIVER=no-such-driver "$driftkey"
+window=$(find_window)
+if [ -n "$window" ]; then
+  check "with no audio device the welcome notice shows" looks mute '[ "$(row_lit mute 0)" -gt 2000 ]'
+  check "... and standard error says there is no sound" grep -q 'no audio device' "$work/stderr"
+  focus
+  xdotool key Return
+  check "... and Enter moves on to graphics" looks mute_graphics '[ "$(differ mute mute_graphics)" -gt 2000 ]'
+  "$probe" close "$window"
+  wait_end
+  check "... and closing the window ends driftkey with status 0 (got $status)" test "$status" = 0
+else
+  check "driftkey opens its window with no audio device" false
 fi
 
 # --- The key path: host keys to BIOS words and shift flags. ----------------
@@ -168,6 +197,37 @@ if [ -n "$window" ] && wait_for_output 'offered 0'; then
   check "SIGTERM ends the program with status 0 (got $status)" test "$status" = 0
 fi
 
+# --- A flood of keys: the BIOS buffer is the only buffer. ------------------
+# 25,000 keys at once while the program holds: what finds the buffer full is
+# dropped as it comes, so all of them are offered within moments of the
+# flood's end (queued in the host, they would trickle in at one a
+# millisecond for many seconds more), the program then reads the fifteen the
+# buffer kept, and an Escape struck after them is read at once.
+rm -f "$work/run/GO"
+start "$key_echo" go
+window=$(find_window)
+if [ -n "$window" ] && wait_for_output 'offered 0'; then
+  focus
+  xdotool type --delay 0 "$(head -c 25000 /dev/zero | tr '\0' a)"
+  saved_deadline_s=$deadline_s deadline_s=5
+  check "a flood of 25,000 keys is taken in as it comes" wait_for_output 'offered 25000$'
+  deadline_s=$saved_deadline_s
+  touch "$work/run/GO"
+  wait_for_output reading
+  fifteen_read() { [ "$(sed -n '/^reading$/,$p' "$work/stdout" | grep -c '^1E61 00$')" -ge 15 ]; }
+  poll fifteen_read
+  xdotool key Escape
+  escaped() { has_output '^011B 00$'; }
+  poll escaped
+  got=$(sed -n '/^reading$/,$p' "$work/stdout" | sed '1d' | uniq -c | tr -s ' ' | tr '\n' ,)
+  check "the program reads the fifteen keys the buffer kept, then the Escape (got $got)" \
+    test "$got" = " 15 1E61 00, 1 011B 00,"
+  "$probe" close "$window"
+  wait_end
+else
+  check "the key-echo program opens its window for the flood" false
+fi
+
 # --- Signals that end a process: the program ends cleanly with status 0. ---
 # Each as a shell would leave it (a background job starts with SIGINT
 # ignored): SIGINT as Ctrl+C in the terminal that started it sends, SIGHUP
@@ -181,6 +241,71 @@ for signal in INT HUP PIPE; do
     check "SIG$signal ends the program with status 0 (got $status)" test "$status" = 0
   else
     check "the key-echo program opens its window for SIG$signal" false
+  fi
+done
+
+# --- Every screen of the game ended from outside: status 0. ---------------
+# The keys that lead from the welcome notice to each screen, as xdotool
+# names them; each screen is then ended by closing the window, by SIGTERM
+# and by SIGINT. The chooser is on the text screen: its prompt shows it is
+# there; on the others the keys are given a moment to take effect.
+screen_keys() {
+  case $1 in
+    welcome) ;;
+    title) echo Return ;;
+    warm-up) echo Return Return ;;
+    menu) echo Return Return Escape ;;
+    falling-line) echo Return Return Escape 2 ;;
+    guided-practice) echo Return Return Escape 5 ;;
+    chooser) echo Return Return Escape 1 ;;
+    play-again) echo Return Return Escape 2 Escape ;;
+  esac
+}
+for ending in close TERM INT; do
+  for screen in welcome title warm-up menu falling-line guided-practice chooser play-again; do
+    with_practice_file
+    start env --default-signal=INT "$driftkey"
+    window=$(find_window)
+    if [ -z "$window" ] || ! looks "s_$screen" '[ "$(row_lit "s_$screen" 0)" -gt 2000 ]'; then
+      check "driftkey shows its welcome notice before the $screen is ended by $ending" false
+      [ -n "$app_pid" ] && kill -KILL "$app_pid" && wait "$app_pid"
+      app_pid=
+      continue
+    fi
+    focus
+    for key in $(screen_keys "$screen"); do
+      xdotool key "$key"
+      sleep 0.3
+    done
+    [ "$screen" = chooser ] && wait_for_output 'Enter'
+    sleep 0.5
+    case $ending in
+      close) "$probe" close "$window" ;;
+      *) kill -$ending "$app_pid" ;;
+    esac
+    wait_end
+    check "ending the $screen by $ending gives status 0 (got $status)" test "$status" = 0
+  done
+done
+
+# --- SIGQUIT, SIGUSR1 and SIGALRM keep their own action. -------------------
+# They end the process as the signal's own, as in the terminal: the window
+# has nothing of the host's to give back (the X server takes the window
+# away with the connection, the kernel the audio device with the process).
+for signal in QUIT USR1 ALRM; do
+  (ulimit -c 0; exec env --default-signal=$signal "$key_echo" 0 </dev/null >"$work/stdout" 2>"$work/stderr") &
+  app_pid=$!
+  window=$(find_window)
+  if [ -n "$window" ] && wait_for_output reading; then
+    kill -$signal "$app_pid"
+    wait_end
+    check "SIG$signal ends the program as its own (got status $status)" test "$(kill -l "$status" 2>/dev/null)" = "$signal"
+    gone() { ! xdotool search --name "^$title\$" >/dev/null 2>&1; }
+    check "... and its window is gone" poll gone
+  else
+    check "the key-echo program opens its window for SIG$signal" false
+    [ -n "$app_pid" ] && kill -KILL "$app_pid"
+    app_pid=
   fi
 done
 
@@ -238,6 +363,73 @@ if [ -n "$window" ] && wait_for_output reading; then
   wait_end
 else
   check "the key-echo program opens its window in Hercules mode" false
+fi
+
+# --- A program that ends on its text screen leaves it there. --------------
+# driftkey help: the welcome notice, then the usage text, then the end.
+with_practice_file
+if past_welcome help_welcome help; then
+  window=$(find_window "$kept_title")
+  check "at its end, driftkey help keeps the window, the title saying so" test -n "$window"
+  [ -n "$window" ] && check "... showing the usage text" looks help '[ "$(differ help_welcome help)" -gt 2000 ] && [ "$(row_lit help 0)" -gt 2000 ]'
+  check "... and is still running" kill -0 "$app_pid"
+  xdotool key space
+  wait_end
+  check "... until a key, which ends it with status 0 (got $status)" test "$status" = 0
+else
+  check "driftkey help opens its window" false
+fi
+
+# No practice file: the loader's notice, Enter, the usage text; the window
+# stays until it is closed.
+without_practice_file
+if past_welcome missing_welcome; then
+  wait_for_output 'Press ENTER to continue'
+  xdotool key Return
+  window=$(find_window "$kept_title")
+  check "with no practice file, the usage text stays after Enter" test -n "$window"
+  [ -n "$window" ] && "$probe" close "$window"
+  wait_end
+  check "... until the window is closed: status 0 (got $status)" test "$status" = 0
+else
+  check "driftkey opens its window with no practice file" false
+fi
+
+# The exit status is the program's own, whatever ends the kept screen.
+start "$key_echo" 0
+window=$(find_window)
+if [ -n "$window" ] && wait_for_output reading; then
+  focus
+  xdotool key F10
+  window=$(find_window "$kept_title")
+  check "a program ending with status 7 keeps its text screen" test -n "$window"
+  xdotool key Return
+  wait_end
+  check "... and ends with status 7 after a key (got $status)" test "$status" = 7
+else
+  check "the key-echo program opens its window for F10" false
+fi
+
+# A normal quit from the game clears the screen: the window closes at once.
+# Escape, a second apart, ends the title's prompt, the warm-up and then the
+# level menu; a window kept after that would take the next Escape as its
+# key, so each turn first looks for the kept title.
+kept_or_ended() { ended || xdotool search --name "^$kept_title\$" >/dev/null 2>&1; }
+escape_until_kept_or_ended() {
+  kept_or_ended && return 0
+  xdotool key Escape
+  sleep 1
+  return 1
+}
+with_practice_file
+if past_welcome quit_welcome; then
+  looks quit_graphics '[ "$(differ quit_welcome quit_graphics)" -gt 2000 ]'
+  poll escape_until_kept_or_ended
+  check "quitting from the level menu keeps no window" ended
+  wait_end
+  check "... and ends driftkey with status 0 (got $status)" test "$status" = 0
+else
+  check "driftkey opens its window for a quit" false
 fi
 
 # --- A game recorded in the window replays to the same trace. --------------

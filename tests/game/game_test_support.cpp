@@ -8,19 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/drill_pass.h"
-#include "app/game_counters.h"
+#include "app/game_reset.h"
 #include "app/startup.h"
-#include "drill/error_tally.h"
-#include "drill/falling_line.h"
 #include "effects/star_field.h"
-#include "keyboard/guided_practice.h"
-#include "keyboard/keyboard_layout.h"
-#include "keyboard/title_sequence.h"
 #include "platform/graphics.h"
 #include "state/program_state.h"
 #include "state/settings.h"
-#include "text/practice_file_chooser.h"
 
 namespace game_test {
 
@@ -41,19 +34,6 @@ void scratch_dir::write(const std::string& name, const std::string& bytes) const
     std::ofstream file(path_ / name, std::ios::binary);
     file << bytes;
     ASSERT_TRUE(file.good()) << "cannot write fixture " << name;
-}
-
-void reset_game_state() {
-    reset_program_state();
-    reset_star_field();
-    reset_error_tally();
-    reset_falling_line();
-    reset_game_counters();
-    reset_drill_pass();
-    reset_keyboard_layout();
-    reset_guided_practice();
-    reset_title_sequence();
-    reset_file_list();
 }
 
 pc::sim::options machine_options(pc::adapter detected, const scratch_dir& dir) {

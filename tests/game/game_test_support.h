@@ -30,9 +30,6 @@ private:
     std::filesystem::path path_;
 };
 
-// Puts the game's program-wide state back to its load-time values.
-void reset_game_state();
-
 // Options for a run on a machine with the given adapter whose current
 // directory is dir, with standard output captured.
 pc::sim::options machine_options(pc::adapter detected, const scratch_dir& dir);

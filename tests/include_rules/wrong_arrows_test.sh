@@ -33,6 +33,8 @@ plant state/program_state.cpp '#include "app/startup.h"'              # state po
 plant app/startup.cpp '#include "platform/machine.h"'                 # game code reaching the machine
 plant app/startup.cpp '#include "../platform/internal.h"'             # ... by a relative path
 plant app/startup.cpp '#include <SDL.h>'                              # SDL outside sdl/
+plant effects/star_field.cpp '#include <chrono>'                      # game code reading the host clock
+plant state/program_state.cpp '#include <fstream>'                    # ... or host files
 plant programs/driftkey.cpp '#include "platform/sdl/window_backend.h"' # a program reaching a backend
 plant programs/driftkey_check.cpp '#include "text/practice_file.h"'  # the checker sees only the check
 plant platform/graphics.cpp '#include "platform/headless/script.h"'   # the core including a backend

@@ -1,8 +1,6 @@
 // Pacing arithmetic of the real-time backends (see pacing.h).
 #include "platform/host/pacing.h"
 
-#include <algorithm>
-
 namespace pc::realtime {
 
 std::uint64_t wall_due_us(const clock_anchor& anchor, std::uint64_t virtual_us) {
@@ -49,15 +47,12 @@ std::uint64_t frame_period_us(int refresh_rate_hz) {
     return 1'000'000 / static_cast<std::uint64_t>(refresh_rate_hz);
 }
 
-void frame_clock::presented(std::uint64_t wall_us) {
-    if (wall_us >= next_due_us_ + period_us_) {
-        // After a quiet spell: a whole period from this present.
-        next_due_us_ = wall_us + period_us_;
-    } else {
-        // Keep to the grid of frame slots while presents come in time; after
-        // a late one, the next slot is still at least half a period away.
-        next_due_us_ = std::max(next_due_us_ + period_us_, wall_us + period_us_ / 2);
-    }
+bool frame_grid::reached(std::uint64_t now_us) {
+    if (now_us < next_us_) return false;
+    // Boundaries stay on the grid of the first one: the presents of a steady
+    // animation come a period apart whatever the lengths of its steps.
+    next_us_ += (now_us - next_us_) / period_us_ * period_us_ + period_us_;
+    return true;
 }
 
 }  // namespace pc::realtime

@@ -1,5 +1,5 @@
 // Pacing arithmetic of the real-time backends: keeping the machine clock in
-// step with the host's wall clock, and spacing the presents of the picture.
+// step with the host's wall clock, and the frame boundaries of the picture.
 // Pure: it reads no clock and knows no SDL (the terminal backend uses it too);
 // callers pass the times in.
 #pragma once
@@ -68,24 +68,26 @@ private:
 // rate is unknown (0) or implausible (below 20 Hz or above 500 Hz).
 std::uint64_t frame_period_us(int refresh_rate_hz);
 
-// Spaces the presents of the picture: on average at most one per frame
-// period, and never two closer than half a period. A picture that has been
-// quiet is presented at once; the next present then waits a whole period.
-class frame_clock {
+// The frame boundaries on the machine clock, one period apart: the window
+// backend runs the machine ahead to the next one, presents the picture of that
+// moment at once, and sleeps until the host clock gets there. So the machine
+// is never more than a frame ahead, and it wakes once a frame, not once a
+// millisecond.
+class frame_grid {
 public:
-    explicit frame_clock(std::uint64_t period_us) : period_us_(period_us) {}
+    explicit frame_grid(std::uint64_t period_us) : period_us_(period_us) {}
 
-    // Whether a present at wall_us keeps to the rate.
-    bool due(std::uint64_t wall_us) const { return wall_us >= next_due_us_; }
-    // The earliest host time of the next present.
-    std::uint64_t next_due_us() const { return next_due_us_; }
-    // Records a present made at wall_us.
-    void presented(std::uint64_t wall_us);
+    // Whether machine time now_us has reached the next boundary; if so the
+    // boundary moves on to the first one after now_us, so that a long step of
+    // the clock (a mode switch, a stall) costs one frame, not a burst of them.
+    bool reached(std::uint64_t now_us);
+    // The machine time of the next boundary.
+    std::uint64_t next_us() const { return next_us_; }
     std::uint64_t period_us() const { return period_us_; }
 
 private:
     std::uint64_t period_us_;
-    std::uint64_t next_due_us_ = 0;
+    std::uint64_t next_us_ = 0;
 };
 
 }  // namespace pc::realtime

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 #include "platform/host/host_clock.h"
@@ -36,9 +40,45 @@ private:
     int saved_ = -1;
 };
 
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Whether the host shows any sign of sound: a driver asked for by name, a
+// sound server's socket, an ALSA configuration of its own, or a sound card's
+// device. Where there is none, SDL's search would load the libraries of every
+// sound system it knows (some 3 MB) and wait on each, only to find nothing.
+bool host_has_sound() {
+    const char* asked = std::getenv("SDL_AUDIODRIVER");
+    if (asked != nullptr && *asked != '\0') return true;
+    const char* pulse_server = std::getenv("PULSE_SERVER");
+    if (pulse_server != nullptr && *pulse_server != '\0') return true;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
+        const std::string dir = runtime;
+        if (exists(dir + "/pulse/native") || exists(dir + "/pipewire-0")) return true;
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && exists(std::string(home) + "/.asoundrc")) {
+        return true;
+    }
+    if (exists("/etc/asound.conf") || exists("/run/pulse/native") || exists("/dev/dsp")) return true;
+    DIR* cards = opendir("/dev/snd");
+    if (cards == nullptr) return false;
+    bool pcm = false;
+    while (const dirent* entry = readdir(cards)) {
+        if (std::strncmp(entry->d_name, "pcm", 3) == 0) {
+            pcm = true;
+            break;
+        }
+    }
+    closedir(cards);
+    return pcm;
+}
+
 }  // namespace
 
 std::unique_ptr<speaker_output> speaker_output::open(std::string* error) {
+    if (!host_has_sound()) {
+        *error = "no sound card or sound server was found";
+        return nullptr;
+    }
     auto out = std::unique_ptr<speaker_output>(new speaker_output());
     {
         quiet_stderr quiet;
@@ -87,15 +127,18 @@ void SDLCALL speaker_output::fill(void* self, Uint8* stream, int len) {
     out->synth_->render(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(len) / 2);
 }
 
-void speaker_output::change(std::uint64_t at_us, int freq_hz) {
+void speaker_output::change(std::uint64_t at_us, int freq_hz, std::uint64_t due_wall_us) {
     SDL_LockAudioDevice(device_);
     // The device plays on between its calls for samples: the sample it is
     // at now is about as far past the last render's first one as the time
-    // since then (at most two buffers, should the calls stop).
-    const std::uint64_t since_us =
-        std::min(realtime::wall_now_us() - render_wall_us_,
-                 2 * static_cast<std::uint64_t>(buffer_samples_) * 1'000'000 / rate_hz_);
-    const std::uint64_t heard = render_sample_ + since_us * static_cast<std::uint64_t>(rate_hz_) / 1'000'000;
+    // since then (at most two buffers, should the calls stop). The change is
+    // heard from the sample the device will be at when its moment comes.
+    const std::uint64_t wall_us = realtime::wall_now_us();
+    const std::uint64_t since_us = std::min(
+        wall_us - render_wall_us_, 2 * static_cast<std::uint64_t>(buffer_samples_) * 1'000'000 / rate_hz_);
+    const std::uint64_t ahead_us = due_wall_us > wall_us ? due_wall_us - wall_us : 0;
+    const std::uint64_t heard =
+        render_sample_ + (since_us + ahead_us) * static_cast<std::uint64_t>(rate_hz_) / 1'000'000;
     synth_->change(at_us, freq_hz, heard);
     SDL_UnlockAudioDevice(device_);
 }

@@ -15,15 +15,19 @@ namespace pc::sdl {
 class speaker_output {
 public:
     // Opens the host's default audio device and starts it (silent). Returns
-    // null and sets *error when the host has no usable device. Whatever the
+    // null and sets *error when the host has no usable device, at once when
+    // it shows no sign of sound at all (SDL_AUDIODRIVER set counts as one). Whatever the
     // audio libraries print while they search is kept off standard error.
     static std::unique_ptr<speaker_output> open(std::string* error);
     ~speaker_output();
     speaker_output(const speaker_output&) = delete;
     speaker_output& operator=(const speaker_output&) = delete;
 
-    // The speaker turned to freq_hz (0: silent) at machine time at_us.
-    void change(std::uint64_t at_us, int freq_hz);
+    // The speaker turned to freq_hz (0: silent) at machine time at_us, which
+    // falls on host time due_wall_us: the machine runs up to a frame ahead of
+    // the host's clock, and a sound starts a lead after its host time, not
+    // after the moment the machine happened to get there.
+    void change(std::uint64_t at_us, int freq_hz, std::uint64_t due_wall_us);
     // Lets what is already scheduled play out (a stop and its fade, at most
     // a few tens of milliseconds), then stops the device.
     void finish();

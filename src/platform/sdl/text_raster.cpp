@@ -18,7 +18,7 @@ void text_raster::draw(int column, int row, const look& l) {
     const std::uint8_t fg = l.attr & 0x0F;
     const std::uint8_t bg = (l.attr >> 4) & 0x07;
     for (int line = 0; line < 16; ++line) {
-        std::uint8_t bits = l.lit ? glyph[line] : 0;
+        std::uint8_t bits = glyph[line];
         if (l.cursor && line >= cursor_first_line && line <= cursor_last_line) bits = 0xFF;
         std::uint8_t* out = &pixels_[static_cast<std::size_t>(row * 16 + line) * width + column * 8];
         for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
@@ -27,15 +27,12 @@ void text_raster::draw(int column, int row, const look& l) {
 
 void text_raster::update(const text_screen& screen, std::uint64_t now_us, std::vector<rect>& changed) {
     const bool cursor_on = (now_us / cursor_half_period_us) % 2 == 0;
-    const bool blink_on = (now_us / blink_half_period_us) % 2 == 0;
     for (int row = 0; row < text_rows; ++row) {
         int first = -1;
         int last = -1;
         for (int column = 0; column < text_columns; ++column) {
-            const std::uint8_t attr = screen.attrs[row][column];
-            const look l{screen.chars[row][column], attr,
-                         cursor_on && column == screen.cursor_x && row == screen.cursor_y,
-                         (attr & 0x80) == 0 || blink_on};
+            const look l{screen.chars[row][column], screen.attrs[row][column],
+                         cursor_on && column == screen.cursor_x && row == screen.cursor_y};
             if (valid_ && l == drawn_[row][column]) continue;
             drawn_[row][column] = l;
             draw(column, row, l);
@@ -47,7 +44,7 @@ void text_raster::update(const text_screen& screen, std::uint64_t now_us, std::v
     valid_ = true;
 }
 
-std::uint64_t text_raster::next_blink_us(std::uint64_t now_us) const {
+std::uint64_t text_raster::next_cursor_blink_us(std::uint64_t now_us) const {
     return (now_us / cursor_half_period_us + 1) * cursor_half_period_us;
 }
 

@@ -1,7 +1,8 @@
 // The text screen as a monitor shows it: 80x25 cells of 8x16 glyphs in a
-// 640x400 picture of palette indices, with the blinking cursor and blinking
-// characters (attribute bit 7). Pure: it redraws only the cells whose look
-// changed and reports their regions, so a window backend presents just those.
+// 640x400 picture of palette indices, with the blinking cursor. Bit 7 of an
+// attribute (blinking) is not drawn: the console writes no attribute but
+// light grey on black. Pure: it redraws only the cells whose look changed and
+// reports their regions, so a window backend presents just those.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +17,8 @@ public:
     static constexpr int width = text_columns * 8;
     static constexpr int height = text_rows * 16;
     // The hardware cursor blinks with a period of 16 frames of the 70 Hz text
-    // mode, characters with one of 32.
+    // mode.
     static constexpr std::uint64_t cursor_half_period_us = 114'286;
-    static constexpr std::uint64_t blink_half_period_us = 2 * cursor_half_period_us;
 
     text_raster();
 
@@ -27,9 +27,9 @@ public:
     void update(const text_screen& screen, std::uint64_t now_us, std::vector<rect>& changed);
     // Makes the next update redraw every cell.
     void invalidate() { valid_ = false; }
-    // The machine time at which the look of screen next changes by itself (a
-    // blink), for a backend that sleeps until then.
-    std::uint64_t next_blink_us(std::uint64_t now_us) const;
+    // The machine time at which the look of the screen next changes by itself
+    // (the cursor's blink), for a backend that sleeps until then.
+    std::uint64_t next_cursor_blink_us(std::uint64_t now_us) const;
 
     // The picture: width x height palette indices, a row after another.
     const std::uint8_t* pixels() const { return pixels_.data(); }
@@ -39,7 +39,6 @@ private:
         std::uint8_t ch;
         std::uint8_t attr;
         bool cursor;
-        bool lit;  // false: a blinking character in its dark phase
         bool operator==(const look&) const = default;
     };
     void draw(int column, int row, const look& l);

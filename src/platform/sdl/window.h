@@ -16,8 +16,8 @@ struct window_start {
     bool mute = false;
 };
 
-// Opens SDL's video and the window, and the audio when there is any (one line
-// on standard error when there is none). Returns null and sets *why_not when
+// Opens SDL's video and the window; the audio follows once the first picture
+// is up (one line on standard error when there is none). Returns null and sets *why_not when
 // no display can be opened. watcher may be null.
 std::unique_ptr<backend> open_window(realtime::observer* watcher, std::string* why_not,
                                      window_start start = {});

@@ -22,25 +22,30 @@ namespace pc::sdl {
 namespace {
 
 constexpr const char* window_title = "DRIFT-KEY 2";
+// While the window stays open on the program's last text screen.
+constexpr const char* kept_title = "DRIFT-KEY 2 - ended: press a key to close";
+constexpr int kept_wake_ms = 250;
 // Behind the wall clock by more than this (a stalled host), the machine is
 // let off rather than raced to catch up.
 constexpr std::uint64_t max_lag_us = 100'000;
-// Host events are taken in at least this often, in machine time.
-constexpr std::uint64_t pump_period_us = 1'000;
-// Below this much sleep, a plain sleep; above, a wait that wakes for host
-// events, so the window answers during a long delay.
-constexpr std::uint64_t plain_sleep_us = 2'000;
-// How long past its slot a present may wait for the effect of a key just
-// taken in.
-constexpr std::uint64_t key_effect_wait_us = 2'000;
+// A keyboard change is followed by the next one a millisecond of machine
+// time later at the soonest.
+constexpr std::uint64_t key_spacing_us = 1'000;
+// How much machine time the program is given to draw what a key does before
+// the picture is presented: the falling line's echo and the keyboard's
+// highlight take well under it.
+constexpr std::uint64_t key_effect_us = 3'000;
 // A key wait wakes at least this often even with nothing to do.
 constexpr std::uint64_t idle_wake_us = 250'000;
 // SDL's own pump runs at least this often even when the X connection is
-// quiet, for the events SDL makes itself (the quit of a signal).
-constexpr std::uint64_t full_pump_period_us = 10'000;
+// quiet, for the events SDL makes itself (the quit of a signal comes sooner:
+// the signal cuts the wait short).
+constexpr std::uint64_t full_pump_period_us = 100'000;
 // Without an X connection to watch, a wait that must leave keyboard events
 // queued sleeps in slices this long.
-constexpr std::uint64_t held_slice_us = 5'000;
+constexpr std::uint64_t held_slice_us = 1'000;
+// The BIOS buffer's 16 slots hold 15 keys.
+constexpr int bios_usable_keys = machine::key_ring_slots - 1;
 
 // The monochrome monitor of the Hercules card: a green phosphor, dimmer for
 // text of normal intensity.
@@ -79,6 +84,8 @@ void give_back_stop_signals() {
         stop_handler_taken[i] = false;
     }
 }
+
+bool is_modifier(SDL_Scancode key) { return key >= SDL_SCANCODE_LCTRL && key <= SDL_SCANCODE_RGUI; }
 
 bool is_empty(const char* text) { return text == nullptr || *text == '\0'; }
 
@@ -125,14 +132,8 @@ std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher
     }
     b->presenter_ = window_presenter::open(window_title, why_not);
     if (b->presenter_ == nullptr) return nullptr;
-
     if (start.fullscreen) b->presenter_->toggle_fullscreen();
-    std::string no_sound;
-    if (!start.mute) b->speaker_ = speaker_output::open(&no_sound);
-    if (b->speaker_ == nullptr && !start.mute) {
-        std::replace(no_sound.begin(), no_sound.end(), '\n', ' ');
-        std::fprintf(stderr, "DRIFT-KEY 2: no audio device (%s); playing without sound\n", no_sound.c_str());
-    }
+    b->audio_opened_ = start.mute;  // muted: the audio's turn never comes
 
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -141,7 +142,7 @@ std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher
         b->x_fd_ = ConnectionNumber(info.info.x11.display);
     }
 
-    b->frames_ = realtime::frame_clock(realtime::frame_period_us(b->presenter_->refresh_rate_hz()));
+    b->frames_ = realtime::frame_grid(realtime::frame_period_us(b->presenter_->refresh_rate_hz()));
     // SDL stamps events with whole milliseconds since its start: place that
     // start on the wall clock by catching a tick's edge (within a tenth of
     // a millisecond, sleeping between looks), and take an event's moment as
@@ -189,40 +190,70 @@ std::uint64_t window_backend::event_wall_us(std::uint32_t timestamp_ms) const {
 // ---------------------------------------------------------------------------
 // Host events.
 
+void window_backend::end_by_host() {
+    ended_by_host_ = true;
+    pc::exit(0);
+}
+
 void window_backend::end_on_signal() {
-    if (stop_signal != 0) pc::exit(0);
+    if (stop_signal != 0) end_by_host();
+}
+
+void window_backend::take_in(key_actions actions, std::uint32_t timestamp_ms) {
+    // The host's own key acts at once; it never reaches the machine.
+    if (actions.toggle_fullscreen) presenter_->toggle_fullscreen();
+    std::size_t kept = 0;
+    for (const std::uint16_t word : actions.words) {
+        if (keys_waiting() + arrived_words_ + static_cast<int>(kept) < bios_usable_keys) {
+            actions.words[kept++] = word;
+        } else if (watcher_ != nullptr) {
+            watcher_->key_pushed(word, false, event_wall_us(timestamp_ms));  // dropped as it came
+        }
+    }
+    actions.words.resize(kept);
+    if (actions.words.empty() && !actions.shift_changed) return;
+    // Shift changes alone do not pile up either: past a buffer's worth
+    // waiting, one replaces the Shift change alone before it.
+    if (actions.words.empty() && arrived_.size() >= static_cast<std::size_t>(bios_usable_keys) &&
+        arrived_.back().actions.words.empty()) {
+        arrived_.back() = arrived_change{std::move(actions), timestamp_ms};
+        return;
+    }
+    arrived_words_ += static_cast<int>(kept);
+    arrived_.push_back(arrived_change{std::move(actions), timestamp_ms});
 }
 
 bool window_backend::apply(const key_actions& actions, std::uint32_t timestamp_ms) {
     if (actions.shift_changed) set_shift_flags(actions.shift_flags);
     for (const std::uint16_t word : actions.words) {
-        const bool accepted = push_key(word);  // a full buffer drops the key, as the BIOS does
-        if (accepted) {
-            key_unshown_ = true;
-            key_pass_ = pass_;
+        const bool accepted = push_key(word);  // room was kept for it when it came
+        if (accepted && !effect_pending_) {
+            effect_pending_ = true;
+            effect_due_us_ = the_machine().now_us + key_effect_us;
+            request_deadline(effect_due_us_);  // taken in a key wait, between deadlines
         }
         if (watcher_ != nullptr) watcher_->key_pushed(word, accepted, event_wall_us(timestamp_ms));
     }
-    if (actions.toggle_fullscreen) presenter_->toggle_fullscreen();
     return actions.shift_changed || !actions.words.empty();
 }
 
-bool window_backend::handle(const SDL_Event& event) {
+void window_backend::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:  // the window's close button, SIGINT or SIGTERM
-            pc::exit(0);
+            end_by_host();
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) pc::exit(0);
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) end_by_host();
             presenter_->on_window_event(event.window);
-            return false;
+            return;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const key_event key{event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod,
                                 event.type == SDL_KEYDOWN, event.key.repeat != 0};
-            return apply(keys_.on_key(key), event.key.timestamp);
+            take_in(keys_.on_key(key), event.key.timestamp);
+            return;
         }
-        case SDL_TEXTINPUT: return apply(keys_.on_text(event.text.text), event.text.timestamp);
-        default: return false;
+        case SDL_TEXTINPUT: take_in(keys_.on_text(event.text.text), event.text.timestamp); return;
+        default: return;
     }
 }
 
@@ -233,10 +264,10 @@ bool window_backend::host_input_pending() const {
     return poll(&socket, 1, 0) > 0;
 }
 
-void window_backend::pump() {
-    // SDL's pump costs several system calls on X even when nothing came;
-    // most milliseconds bring nothing, so it runs when the connection has
-    // input, and now and then for SDL's own events.
+bool window_backend::pump() {
+    // SDL's pump costs several system calls on X even when nothing came, so
+    // it runs when the connection has input, and now and then for SDL's own
+    // events.
     const std::uint64_t wall_us = realtime::wall_now_us();
     if (host_input_pending() || wall_us - last_full_pump_wall_us_ >= full_pump_period_us) {
         SDL_PumpEvents();
@@ -246,41 +277,100 @@ void window_backend::pump() {
     // The window's own events (close, resize, exposure) at once, whatever
     // keys wait before them.
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_SYSWMEVENT) == 1) handle(event);
+    // Every keyboard event is taken in as it comes, and what the BIOS
+    // buffer will have no room for is dropped then.
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_LASTEVENT) == 1) handle(event);
     // One change to the keyboard (a key or a shift change) per millisecond
     // of machine time: a program that reads a key and then the shift flags
     // sees the flags of that key's moment, even when the host hands over a
     // burst of events at once.
-    while (!keys_held_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_LASTEVENT) == 1) {
-        if (handle(event)) {
+    while (!keys_held_ && !arrived_.empty()) {
+        const arrived_change next = std::move(arrived_.front());
+        arrived_.pop_front();
+        arrived_words_ -= static_cast<int>(next.actions.words.size());
+        if (apply(next.actions, next.timestamp_ms)) {
             keys_held_ = true;
-            last_change_wall_us_ = realtime::wall_now_us();
+            last_change_us_ = the_machine().now_us;
+            if (!arrived_.empty()) request_deadline(last_change_us_ + key_spacing_us);
+            return true;
         }
     }
+    return false;
 }
 
-void window_backend::wait_host(std::uint64_t until_wall_us) {
+bool window_backend::wait_host(std::uint64_t until_wall_us) {
     const std::uint64_t wall_us = realtime::wall_now_us();
-    // Held keyboard events are let go a millisecond after the last change.
-    if (keys_held_ && SDL_HasEvents(SDL_KEYDOWN, SDL_LASTEVENT)) {
-        until_wall_us = std::min(until_wall_us, last_change_wall_us_ + pump_period_us);
-    }
-    if (wall_us >= until_wall_us) return;
-    if (SDL_HasEvents(SDL_QUIT, SDL_SYSWMEVENT)) return;
-    if (!keys_held_ && SDL_HasEvents(SDL_KEYDOWN, SDL_LASTEVENT)) return;
+    if (wall_us >= until_wall_us) return false;
+    if (SDL_HasEvents(SDL_QUIT, SDL_LASTEVENT)) return true;  // host events to take in
+    if (!keys_held_ && !arrived_.empty()) return true;
     const std::uint64_t left_us = until_wall_us - wall_us;
     if (x_fd_ >= 0) {
-        if (QLength(static_cast<Display*>(x_display_)) > 0) return;
+        if (QLength(static_cast<Display*>(x_display_)) > 0) return true;
         // One system call both sleeps and watches the connection.
         pollfd socket{x_fd_, POLLIN, 0};
         const timespec timeout{static_cast<time_t>(left_us / 1'000'000),
                                static_cast<long>(left_us % 1'000'000) * 1000};
+        const int ready = ppoll(&socket, 1, &timeout, nullptr);
         // A signal cuts the wait short: SDL's own pump turns it into a quit.
-        if (ppoll(&socket, 1, &timeout, nullptr) < 0 && errno == EINTR) last_full_pump_wall_us_ = 0;
-    } else if (keys_held_) {
+        if (ready < 0 && errno == EINTR) last_full_pump_wall_us_ = 0;
+        return ready != 0;
+    }
+    if (keys_held_) {
         realtime::sleep_until_wall_us(wall_us + std::min(left_us, held_slice_us));
     } else {
         SDL_WaitEventTimeout(nullptr, static_cast<int>((left_us + 999) / 1000));
     }
+    return true;
+}
+
+bool window_backend::sleep_until_due(std::uint64_t now_us) {
+    const std::uint64_t due_us = pacer_.sleep_until_wall_us(now_us, realtime::wall_now_us(), max_lag_us);
+    if (pacer_.forgiven_us() != 0) note_stall(pacer_.forgiven_us());
+    // Behind the host's clock: no sleep, but what came is taken in.
+    if (due_us <= realtime::wall_now_us()) return pump();
+    if (presented_ && !audio_opened_) {
+        // Spare time with the first picture up: the audio's turn.
+        open_audio();
+        if (realtime::wall_now_us() >= due_us) return pump();
+    }
+    // The machine waits at its present moment for the host's clock; a key
+    // that comes meanwhile enters at once, at this moment, and the sleep
+    // ends so that the program can answer it. A wait that ran its time out
+    // brought nothing, so no pump follows it but SDL's own now and then.
+    while (realtime::wall_now_us() < due_us) {
+        const bool input = wait_host(due_us);
+        end_on_signal();
+        if (!input && realtime::wall_now_us() - last_full_pump_wall_us_ < full_pump_period_us) continue;
+        if (pump()) return true;
+        if (presenter_->needs_whole()) present();  // an exposure: repaint at once
+    }
+    return false;
+}
+
+std::uint64_t window_backend::next_deadline_us(std::uint64_t now_us) const {
+    std::uint64_t next_us = frames_.next_us();
+    if (effect_pending_) next_us = std::min(next_us, effect_due_us_);
+    // Keyboard events left queued behind a change are taken a millisecond on.
+    if (keys_held_ && !arrived_.empty()) {
+        next_us = std::min(next_us, last_change_us_ + key_spacing_us);
+    }
+    return std::max(next_us, now_us + 1);
+}
+
+std::uint64_t window_backend::on_deadline(std::uint64_t now_us) {
+    if (presenter_ == nullptr) return now_us + key_spacing_us;  // closed
+    end_on_signal();
+    if (keys_held_ && now_us >= last_change_us_ + key_spacing_us) keys_held_ = false;
+    const bool frame = frames_.reached(now_us);
+    const bool effect = effect_pending_ && now_us >= effect_due_us_;
+    if (effect) effect_pending_ = false;
+    // The picture of this moment: the animation's frame, or what the program
+    // drew for a key, shown as soon as the machine has got here.
+    if (frame || effect) present();
+    // The machine waits here until the host's clock catches up or a key
+    // comes (a key already queued ends it at once).
+    sleep_until_due(now_us);
+    return next_deadline_us(now_us);
 }
 
 // ---------------------------------------------------------------------------
@@ -294,39 +384,36 @@ bool window_backend::monochrome_monitor() const {
     return graphics_opened_ ? m.fb.width == 720 : m.config.detected == adapter::herc;
 }
 
-void window_backend::present_if_due() {
+bool window_backend::present_text_screen(bool whole) {
+    machine& m = the_machine();
+    const std::uint64_t phase = m.now_us / text_raster::cursor_half_period_us;
+    if (!whole && !m.text.dirty && phase == drawn_cursor_phase_) return false;
+    changed_.clear();
+    if (whole) text_.invalidate();
+    text_.update(m.text, m.now_us, changed_);
+    m.text.dirty = false;
+    drawn_cursor_phase_ = phase;
+    if (!whole && changed_.empty()) return false;
+    window_presenter::picture pic;
+    pic.width = text_raster::width;
+    pic.height = text_raster::height;
+    pic.pixels = text_.pixels();
+    const bool mono = monochrome_monitor();
+    for (int i = 0; i < 16; ++i) {
+        pic.palette_rgb[i] = !mono ? pc_palette[i] : i == 0 ? 0 : i < 8 ? mono_normal : mono_bright;
+    }
+    presenter_->present(pic, changed_, whole);
+    return true;
+}
+
+void window_backend::present() {
     if (presenter_ == nullptr) return;  // closed
-    const std::uint64_t wall_us = realtime::wall_now_us();
-    // What a key does may show a pump before the frame's slot, so that a key
-    // struck just after a present still shows within a frame; the slots, and
-    // so the rate, stay as they are.
-    const bool key_drawn = key_unshown_ && pass_ > key_pass_;
-    const bool due = frames_.due(wall_us) || (key_drawn && wall_us + pump_period_us >= frames_.next_due_us());
-    if (!due) return;
-    // A key that the program has not seen yet: the present waits (a little)
-    // for the program to draw what the key does.
-    if (key_unshown_ && !key_drawn && wall_us < frames_.next_due_us() + key_effect_wait_us) return;
     machine& m = the_machine();
     const bool whole = mode_changed_ || presenter_->needs_whole();
     window_presenter::picture pic;
 
     if (m.mode == screen_mode::text) {
-        const std::uint64_t phase = m.now_us / text_raster::cursor_half_period_us;
-        if (!whole && !m.text.dirty && phase == drawn_cursor_phase_) return;
-        changed_.clear();
-        if (whole) text_.invalidate();
-        text_.update(m.text, m.now_us, changed_);
-        m.text.dirty = false;
-        drawn_cursor_phase_ = phase;
-        if (!whole && changed_.empty()) return;
-        pic.width = text_raster::width;
-        pic.height = text_raster::height;
-        pic.pixels = text_.pixels();
-        const bool mono = monochrome_monitor();
-        for (int i = 0; i < 16; ++i) {
-            pic.palette_rgb[i] = !mono ? pc_palette[i] : i == 0 ? 0 : i < 8 ? mono_normal : mono_bright;
-        }
-        presenter_->present(pic, changed_, whole);
+        if (!present_text_screen(whole)) return;
     } else {
         framebuffer& fb = m.fb;
         if (!whole && !fb.all_dirty && fb.dirty.empty()) return;
@@ -343,58 +430,23 @@ void window_backend::present_if_due() {
         fb.all_dirty = false;
     }
     mode_changed_ = false;
-    if (key_drawn) key_unshown_ = false;
-    frames_.presented(wall_us);
+    presented_ = true;
     if (watcher_ != nullptr) watcher_->presented(realtime::wall_now_us());
 }
 
 // ---------------------------------------------------------------------------
-// The clock.
-
-void window_backend::keep_in_step(std::uint64_t now_us) {
-    keys_held_ = false;  // a new millisecond of machine time
-    std::uint64_t wall_us = realtime::wall_now_us();
-    const std::uint64_t due_us = pacer_.sleep_until_wall_us(now_us, wall_us, max_lag_us);
-    if (pacer_.forgiven_us() != 0) note_stall(pacer_.forgiven_us());
-    // Sleep until the host has caught up, taking in host events as they come
-    // (a key struck during the sleep is in the buffer when the machine goes on).
-    for (;;) {
-        wall_us = realtime::wall_now_us();
-        if (wall_us >= due_us) return;
-        if (x_fd_ < 0 && due_us - wall_us <= plain_sleep_us) {
-            realtime::sleep_until_wall_us(due_us);
-            return;
-        }
-        wait_host(due_us);
-        end_on_signal();
-        wall_us = realtime::wall_now_us();
-        if (wall_us < due_us) {
-            if (wall_us - last_change_wall_us_ >= pump_period_us) keys_held_ = false;
-            pump();
-            present_if_due();
-        }
-    }
-}
-
-std::uint64_t window_backend::on_deadline(std::uint64_t now_us) {
-    if (presenter_ == nullptr) return now_us + pump_period_us;  // closed
-    end_on_signal();
-    ++pass_;
-    keep_in_step(now_us);
-    pump();
-    present_if_due();
-    return now_us + pump_period_us;
-}
+// The key wait and the speaker.
 
 std::uint64_t window_backend::wait_timeout_us() const {
     const machine& m = the_machine();
     const std::uint64_t wall_us = realtime::wall_now_us();
     std::uint64_t until_us = wall_us + idle_wake_us;
-    const bool unshown = mode_changed_ || presenter_->needs_whole() ||
-                         (m.mode == screen_mode::text ? m.text.dirty : m.fb.all_dirty || !m.fb.dirty.empty());
-    if (unshown) until_us = std::min(until_us, frames_.next_due_us());
+    // A present that found no surface (a resize under way) is tried again a
+    // frame on.
+    if (presenter_->needs_whole()) until_us = wall_us + frames_.period_us();
     if (m.mode == screen_mode::text) {
-        until_us = std::min(until_us, realtime::wall_due_us(pacer_.anchor(), text_.next_blink_us(m.now_us)));
+        until_us =
+            std::min(until_us, realtime::wall_due_us(pacer_.anchor(), text_.next_cursor_blink_us(m.now_us)));
     }
     return until_us > wall_us ? until_us - wall_us : 0;
 }
@@ -406,7 +458,6 @@ bool window_backend::wait_for_key() {
         // The program is blocked in its key read and sees nothing until a key
         // comes, so shift changes before it may follow one another at once.
         end_on_signal();
-        ++pass_;
         keys_held_ = false;
         pump();
         if (keys_waiting() > 0) return true;
@@ -414,14 +465,37 @@ bool window_backend::wait_for_key() {
         const std::uint64_t reached_us = pacer_.reached_us(m.now_us, realtime::wall_now_us());
         if (reached_us > m.now_us) advance_clock_to(reached_us);
         if (keys_waiting() > 0) return true;
-        present_if_due();
+        // The program has drawn all it will until a key comes: what a key
+        // just did is shown at once, not at the next frame.
+        effect_pending_ = false;
+        present();
+        if (!audio_opened_) open_audio();
         keys_held_ = false;
         wait_host(realtime::wall_now_us() + wait_timeout_us());
     }
 }
 
+void window_backend::open_audio() {
+    audio_opened_ = true;
+    std::string no_sound;
+    speaker_ = speaker_output::open(&no_sound);
+    if (speaker_ == nullptr) {
+        std::replace(no_sound.begin(), no_sound.end(), '\n', ' ');
+        std::fprintf(stderr, "DRIFT-KEY 2: no audio device (%s); playing without sound\n", no_sound.c_str());
+        return;
+    }
+    // A sound the program started before the device was open plays on from now.
+    const std::uint64_t now_us = the_machine().now_us;
+    if (speaker_hz_ != 0) {
+        speaker_->change(now_us, speaker_hz_, realtime::wall_due_us(pacer_.anchor(), now_us));
+    }
+}
+
 void window_backend::on_speaker(std::uint64_t at_us, int freq_hz) {
-    if (speaker_ != nullptr) speaker_->change(at_us, freq_hz);
+    speaker_hz_ = freq_hz;
+    // The machine may be ahead of the host's clock: the change is placed at
+    // the host time its moment falls on.
+    if (speaker_ != nullptr) speaker_->change(at_us, freq_hz, realtime::wall_due_us(pacer_.anchor(), at_us));
 }
 
 void window_backend::on_mode_change() {
@@ -429,8 +503,49 @@ void window_backend::on_mode_change() {
     if (the_machine().mode == screen_mode::graphics) graphics_opened_ = true;
 }
 
+bool window_backend::text_left_on_screen() const {
+    const machine& m = the_machine();
+    if (m.mode != screen_mode::text) return false;
+    for (const auto& row : m.text.chars) {
+        for (const std::uint8_t c : row) {
+            if (c != ' ' && c != 0) return true;
+        }
+    }
+    return false;
+}
+
+void window_backend::keep_final_text_screen() {
+    SDL_SetWindowTitle(presenter_->window(), kept_title);
+    // Keys struck before the screen was final are not the answer to it.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    present_text_screen(true);
+    while (stop_signal == 0) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, kept_wake_ms) == 0) continue;
+        if (event.type == SDL_QUIT) return;
+        // A key of its own: Shift or Ctrl alone, or a key held since before, is not the answer.
+        if (event.type == SDL_KEYDOWN && event.key.repeat == 0 && !is_modifier(event.key.keysym.scancode)) {
+            return;
+        }
+        if (event.type == SDL_WINDOWEVENT) {
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) return;
+            presenter_->on_window_event(event.window);
+            if (presenter_->needs_whole()) present_text_screen(true);
+        }
+    }
+}
+
 void window_backend::on_exit(int status) {
     (void)status;
+    // A program that ends with its text still on the screen (a usage text, a
+    // message) leaves it there to be read, as at the DOS prompt; one that
+    // the player or the host ended (a replay's stop and Escape among them), or
+    // that cleared the screen, closes at once.
+    if (presenter_ != nullptr && !ended_by_host_ && !the_machine().host_stopped && stop_signal == 0 &&
+        text_left_on_screen()) {
+        keep_final_text_screen();
+    }
     close();
 }
 

@@ -1,11 +1,13 @@
 // The window backend of the real-time virtual PC: SDL's window is the
 // monitor, its keyboard the PC's keyboard, its audio the speaker. The machine
-// clock is kept in step with the host's: the backend sleeps while the machine
-// is ahead, pumps host events at every millisecond of machine time, and
-// presents the picture when it changed, at most at the display's rate.
+// runs ahead of the host's clock to the next frame boundary, presents the
+// picture of that moment at once, and sleeps until the host's clock gets
+// there or a key comes; a key enters at the machine's present moment and its
+// effect is presented as soon as the machine has drawn it.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +25,8 @@ namespace pc::sdl {
 
 class window_backend final : public backend {
 public:
-    // Opens SDL's video and the window, and the audio when there is any (one
-    // line on standard error when there is none). Returns null and sets
+    // Opens SDL's video and the window; the audio follows once the first
+    // picture is up (one line on standard error when there is none). Returns null and sets
     // *why_not when no display can be opened.
     static std::unique_ptr<window_backend> open(realtime::observer* watcher, std::string* why_not,
                                                 window_start start = {});
@@ -40,18 +42,29 @@ public:
 
 private:
     window_backend() = default;
-    void keep_in_step(std::uint64_t now_us);
     bool host_input_pending() const;
-    void pump();
-    void wait_host(std::uint64_t until_wall_us);
-    bool handle(const SDL_Event& event);
+    bool pump();
+    // Waits until until_wall_us or host input; false when the time ran out
+    // with nothing come.
+    bool wait_host(std::uint64_t until_wall_us);
+    // Sleeps while the machine at now_us is ahead of the host's clock, taking
+    // in what comes; true when a keyboard change was taken in.
+    bool sleep_until_due(std::uint64_t now_us);
+    void handle(const SDL_Event& event);
+    void take_in(key_actions actions, std::uint32_t timestamp_ms);
     bool apply(const key_actions& actions, std::uint32_t timestamp_ms);
-    void present_if_due();
+    void present();
+    void open_audio();
+    std::uint64_t next_deadline_us(std::uint64_t now_us) const;
     std::uint64_t wait_timeout_us() const;
     std::uint64_t event_wall_us(std::uint32_t timestamp_ms) const;
     void close();
+    [[noreturn]] void end_by_host();
     void end_on_signal();
+    bool present_text_screen(bool whole);
     bool monochrome_monitor() const;
+    bool text_left_on_screen() const;
+    void keep_final_text_screen();
 
     std::unique_ptr<window_presenter> presenter_;
     std::unique_ptr<speaker_output> speaker_;
@@ -63,31 +76,48 @@ private:
     void* x_display_ = nullptr;
     int x_fd_ = -1;
     std::uint64_t last_full_pump_wall_us_ = 0;
-    // A keyboard change was applied in this millisecond of machine time;
-    // further keyboard events wait for the next one. Through a long sleep
-    // the machine's time passes with the host's, so there the hold lasts a
-    // millisecond of host time from the change.
+    // One change to the keyboard (a key or a shift change) per millisecond of
+    // machine time: after one, further keyboard events wait in SDL's queue
+    // until the machine clock has moved on a millisecond from it.
     bool keys_held_ = false;
-    std::uint64_t last_change_wall_us_ = 0;
-    // Passes: each time the program hands control to the backend (a
-    // deadline, a turn of a key wait). A key taken in during a pass is seen
-    // by the program only after it; until a present of a later pass, the
-    // key's effect is not on the screen.
-    std::uint64_t pass_ = 0;
-    std::uint64_t key_pass_ = 0;
-    bool key_unshown_ = false;
+    std::uint64_t last_change_us_ = 0;
+    // A key entered at the machine's present moment: the machine runs on
+    // without sleeping until effect_due_us_, when the picture, with what the
+    // program drew for the key, is presented.
+    bool effect_pending_ = false;
+    std::uint64_t effect_due_us_ = 0;
+    // Keyboard changes taken in from the host as they came, waiting for
+    // their millisecond. The BIOS buffer is the only buffer of keys, as on
+    // the PC: the words here are only those it will have room for, and a key
+    // that found it full was dropped when it came, so that a flood from the
+    // host never queues and a key struck after it acts at once.
+    struct arrived_change {
+        key_actions actions;
+        std::uint32_t timestamp_ms;
+    };
+    std::deque<arrived_change> arrived_;
+    int arrived_words_ = 0;
 
     key_translator keys_;
     text_raster text_;
     std::vector<rect> changed_;
     bool mode_changed_ = true;
+    bool presented_ = false;  // a picture has been presented
     // Graphics have been opened: from then on the monitor is that of the
     // graphics mode, not that of the adapter detected.
     bool graphics_opened_ = false;
+    // The player closed the window, or a signal ended the program.
+    bool ended_by_host_ = false;
     std::uint64_t drawn_cursor_phase_ = ~0ull;
 
     realtime::clock_pacer pacer_;
-    realtime::frame_clock frames_{realtime::frame_period_us(60)};
+    realtime::frame_grid frames_{realtime::frame_period_us(60)};
+
+    // The audio device is opened at the first sleep after the first present,
+    // so that opening it (slow where there is no sound card) does not hold
+    // back the first picture; until then the speaker's state is kept here.
+    bool audio_opened_ = false;
+    int speaker_hz_ = 0;
 
     // SDL's millisecond event stamps on the wall clock: wall time of tick 0
     // (found only for a watcher, the one that is told events' times).

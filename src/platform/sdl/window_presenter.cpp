@@ -8,8 +8,11 @@ namespace pc::sdl {
 
 std::unique_ptr<window_presenter> window_presenter::open(const char* title, std::string* error) {
     // The window's own framebuffer, not a texture through OpenGL: without a
-    // GPU that path loads software OpenGL, at many times the memory and CPU.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // GPU that path loads software OpenGL, at many times the memory and CPU
+    // (a whole core's half at 60 frames a second, and 100 MB), and with one
+    // it buys nothing, as the picture is scaled here. So the environment's
+    // SDL_FRAMEBUFFER_ACCELERATION does not override it.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     SDL_Rect usable{0, 0, 1280, 1024};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     const window_rect size = opening_size(usable.w, usable.h);

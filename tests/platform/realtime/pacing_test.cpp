@@ -1,9 +1,10 @@
 // The pacing arithmetic: keeping the machine clock in step with the host's,
-// and spacing the presents.
+// and the frame boundaries the window presents at.
 #include "platform/host/pacing.h"
 
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -81,33 +82,35 @@ TEST(Pacing, FramePeriodFromRefreshRate) {
     EXPECT_EQ(frame_period_us(1000), 16'666u);
 }
 
-// Asked every millisecond for a second, the frame clock allows at most the
-// display's rate, never two presents closer than half a period.
-TEST(Pacing, PresentsKeepToTheDisplayRate) {
-    frame_clock frames(frame_period_us(60));
-    int presents = 0;
-    std::uint64_t last_us = 0;
-    std::uint64_t closest_us = UINT64_MAX;
-    for (std::uint64_t t = 1'000; t <= 1'000'000; t += 1'000) {
-        if (!frames.due(t)) continue;
-        if (presents > 0) closest_us = std::min(closest_us, t - last_us);
-        frames.presented(t);
-        last_us = t;
-        ++presents;
+// Asked at every step of a machine whose steps vary, the grid reaches one
+// boundary a period, on the grid, whatever the steps' lengths.
+TEST(Pacing, FrameBoundariesKeepToTheGrid) {
+    frame_grid grid(frame_period_us(60));
+    std::vector<std::uint64_t> reached_at;
+    std::uint64_t now_us = 0;
+    for (int step = 0; now_us < 1'010'000; ++step) {
+        if (grid.reached(now_us)) reached_at.push_back(now_us);
+        now_us += 300 + static_cast<std::uint64_t>(step % 7) * 450;
     }
-    // Presents from 1 ms to 1000 ms: at most 60 periods between them.
-    EXPECT_GE(presents - 1, 58);
-    EXPECT_LE(presents - 1, 60);
-    EXPECT_GE(closest_us, frame_period_us(60) / 2);
+    ASSERT_EQ(reached_at.size(), 61u);  // at 0, then one in each of the 60 periods
+    for (std::size_t i = 1; i < reached_at.size(); ++i) {
+        EXPECT_GE(reached_at[i], i * 16'666) << i;
+        EXPECT_LT(reached_at[i], i * 16'666 + 3'000) << i;  // within one step of its boundary
+    }
 }
 
-TEST(Pacing, AQuietPictureIsPresentedAtOnce) {
-    frame_clock frames(16'666);
-    frames.presented(1'000'000);
-    EXPECT_FALSE(frames.due(1'010'000));
-    EXPECT_TRUE(frames.due(5'000'000));  // long after: no wait for a slot
-    frames.presented(5'000'000);
-    EXPECT_EQ(frames.next_due_us(), 5'016'666u);  // then a whole period
+// A step of the clock across many boundaries (a mode switch, a stall) counts
+// once: the next boundary is the first after it, still on the grid.
+TEST(Pacing, ALongStepCostsOneFrame) {
+    frame_grid grid(10'000);
+    EXPECT_TRUE(grid.reached(0));
+    EXPECT_EQ(grid.next_us(), 10'000u);
+    EXPECT_FALSE(grid.reached(9'999));
+    EXPECT_TRUE(grid.reached(75'000));
+    EXPECT_EQ(grid.next_us(), 80'000u);
+    EXPECT_FALSE(grid.reached(79'999));
+    EXPECT_TRUE(grid.reached(80'000));
+    EXPECT_EQ(grid.next_us(), 90'000u);
 }
 
 }  // namespace

@@ -213,16 +213,7 @@ TEST_F(screen_fixture, CursorBlinksAsAnUnderline) {
     ASSERT_EQ(changed.size(), 1u);  // only the cursor's cell
     EXPECT_EQ(changed[0].left, 32);
     EXPECT_EQ(pixel(4 * 8, 16 + 13), 0x00);
-    EXPECT_GT(raster.next_blink_us(dark_us), dark_us);
-}
-
-TEST_F(screen_fixture, BlinkingCharactersVanishInTheDarkPhase) {
-    screen.chars[0][0] = 0xDB;  // a full block
-    screen.attrs[0][0] = 0x8F;  // blinking white on black
-    raster.update(screen, lit_us, changed);
-    EXPECT_EQ(pixel(0, 0), 0x0F);
-    raster.update(screen, pc::sdl::text_raster::blink_half_period_us, changed);
-    EXPECT_EQ(pixel(0, 0), 0x00);
+    EXPECT_GT(raster.next_cursor_blink_us(dark_us), dark_us);
 }
 
 }  // namespace
