@@ -10,7 +10,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DDRIFTKEY_WERROR=ON
 endif
 
-.PHONY: run test bench golden fuzz deps release debug sanitize install uninstall clean
+.PHONY: run test bench fuzz golden deps release debug sanitize install uninstall clean
 
 deps:
 	@tools/install-deps

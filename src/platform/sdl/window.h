@@ -17,7 +17,8 @@ struct window_start {
 };
 
 // Opens SDL's video and the window; the audio follows once the first picture
-// is up (one line on standard error when there is none). Returns null and sets *why_not when
+// is up, unless muted (one line on standard error when there is none).
+// Returns null and sets *why_not when
 // no display can be opened. watcher may be null.
 std::unique_ptr<backend> open_window(realtime::observer* watcher, std::string* why_not,
                                      window_start start = {});

@@ -132,8 +132,10 @@ std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher
     }
     b->presenter_ = window_presenter::open(window_title, why_not);
     if (b->presenter_ == nullptr) return nullptr;
+
     if (start.fullscreen) b->presenter_->toggle_fullscreen();
-    b->audio_opened_ = start.mute;  // muted: the audio's turn never comes
+    // Muted, the audio is never opened.
+    b->audio_opened_ = start.mute;
 
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -540,10 +542,10 @@ void window_backend::on_exit(int status) {
     (void)status;
     // A program that ends with its text still on the screen (a usage text, a
     // message) leaves it there to be read, as at the DOS prompt; one that
-    // the player or the host ended (a replay's stop and Escape among them), or
-    // that cleared the screen, closes at once.
-    if (presenter_ != nullptr && !ended_by_host_ && !the_machine().host_stopped && stop_signal == 0 &&
-        text_left_on_screen()) {
+    // the player or the host ended (Escape in a replay too), or that cleared
+    // the screen, closes at once.
+    const bool host_ended = ended_by_host_ || the_machine().host_stopped || stop_signal != 0;
+    if (presenter_ != nullptr && !host_ended && text_left_on_screen()) {
         keep_final_text_screen();
     }
     close();
