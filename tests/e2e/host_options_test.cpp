@@ -88,7 +88,7 @@ TEST_F(HostOptions, EveryBadRecordOrOptionIsOneLineAndStatusTwoBeforeTheGame) {
     // A record cut short on a line of its own lacks only its end.
     write("cut.rec", head + "at 1s key a\n");
     EXPECT_EQ(run("--replay cut.rec"), 2);
-    EXPECT_EQ(err_, "driftkey: cut.rec: the record is truncated: its end line is missing\n");
+    EXPECT_EQ(err_, "driftkey: cut.rec: line 4: the record is truncated: its end line is missing\n");
 }
 
 TEST_F(HostOptions, TheGamesOwnArgumentsFollowTheHostOptionsAndKeepTheirMeaning) {

@@ -147,7 +147,7 @@ TEST(Record, AHeadSaysHowTheGameStartedAndEveryEventStandsAtItsMoment) {
 TEST(Record, EveryWayARecordCanBeBadIsNamed) {
     const std::string head = "record 1\nevery 0us\n";
     const std::pair<std::string, const char*> cases[] = {
-        {head + "at 1s key a\n", "the record is truncated: its end line is missing"},
+        {head + "at 1s key a\n", "line 4: the record is truncated: its end line is missing"},
         {head + "at 1s key a\nat 2.5", "line 4: the record is truncated here (at needs a moment"},
         {head + "at 2s key a\nat 1.999999s key b\nat 3s end 0\n",
          "line 4: at 1.999999s is earlier than the script's clock: the lines are out of time order"},

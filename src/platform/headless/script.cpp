@@ -430,7 +430,8 @@ bool parse_script(const std::string& text, script* out, std::string* error) {
     parser p{out};
     std::istringstream lines(without_byte_order_mark(text));
     std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
+    int number = 1;
+    for (; std::getline(lines, line); ++number) {
         std::string why;
         if (!parse_line(p, strip_comment(line), &why)) {
             // A record's last line with no line end was cut off, most likely.
@@ -442,7 +443,8 @@ bool parse_script(const std::string& text, script* out, std::string* error) {
         }
     }
     if (out->record_version != 0 && !p.ended) {
-        *error = "the record is truncated: its end line is missing";
+        // Named by the line where the end should stand, as every refusal names one.
+        *error = "line " + std::to_string(number) + ": the record is truncated: its end line is missing";
         return false;
     }
     out->end_us = p.clock_us;
