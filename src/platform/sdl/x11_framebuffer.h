@@ -43,7 +43,9 @@ public:
     // The pixel value of 0xRRGGBB.
     std::uint32_t native(std::uint32_t rgb) const;
 
-    // Sends the window rectangle r of the buffer to the window.
+    // Sends the window rectangle r of the buffer to the window. The server
+    // copies it when it gets to the request, which may be after later
+    // writes: write pixels only where a send follows.
     void send(const window_rect& r);
     // Hands what was sent to the server, without waiting for it.
     void flush();
