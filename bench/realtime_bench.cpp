@@ -12,7 +12,8 @@
 //                        uneven gaps while the stars twinkle, for SECONDS of
 //                        host time; then reads RAW, what SDL's disk audio
 //                        driver wrote of them (48 kHz, 16-bit mono), and
-//                        prints how long each tone lasted in it
+//                        prints how long each tone lasted in it and how long
+//                        after its call each cue began
 //   game COUNTERS TOP BOTTOM [ARGS...]
 //                        the whole game (ARGS its command line); keeps the
 //                        count of presents in the file COUNTERS as it goes, and
@@ -22,6 +23,7 @@
 //                        the keyboard), median and 95th percentile
 // The wait modes and the game run until SIGTERM or the window is closed.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -245,9 +247,65 @@ int latency(latency_watch& watch, std::size_t count) {
     return 0;
 }
 
+// When the audio device took which samples, told on its thread: a slot is
+// filled before the count that publishes it.
+class speaker_watch : public pc::realtime::observer {
+public:
+    struct fill {
+        std::uint64_t first_sample, wall_us;
+    };
+    void audio_rendered(std::uint64_t first_sample, std::uint64_t wall_us, int rate_hz) override {
+        const std::size_t n = count_.load(std::memory_order_relaxed);
+        if (n == fills_.size()) return;
+        fills_[n] = {first_sample, wall_us};
+        rate_hz_.store(rate_hz, std::memory_order_relaxed);
+        count_.store(n + 1, std::memory_order_release);
+    }
+    // The host time at which the device took sample n; 0 when unknown.
+    std::uint64_t taken_wall_us(std::uint64_t n) const {
+        const std::size_t count = count_.load(std::memory_order_acquire);
+        const int rate = rate_hz_.load(std::memory_order_relaxed);
+        for (std::size_t i = count; i-- > 0;) {
+            if (fills_[i].first_sample > n) continue;
+            return fills_[i].wall_us +
+                   (n - fills_[i].first_sample) * 1'000'000 / static_cast<std::uint64_t>(rate);
+        }
+        return 0;
+    }
+
+private:
+    std::vector<fill> fills_ = std::vector<fill>(1 << 17);  // 20 minutes of fills
+    std::atomic<std::size_t> count_{0};
+    std::atomic<int> rate_hz_{1};
+};
+
+// The host time of each cue's first sound() call.
+std::vector<std::uint64_t> cue_call_wall_us;
+
+// From each cue's call to the first sample of its burst. Bursts and calls
+// pair up in order; a cue called as the run ended may have no burst.
+void report_onsets(const std::vector<std::size_t>& burst_starts, const speaker_watch& watch) {
+    std::vector<double> onset_ms;
+    for (std::size_t i = 0; i < burst_starts.size() && i < cue_call_wall_us.size(); ++i) {
+        const std::uint64_t taken_us = watch.taken_wall_us(burst_starts[i]);
+        if (taken_us == 0) continue;
+        onset_ms.push_back((static_cast<double>(taken_us) - static_cast<double>(cue_call_wall_us[i])) /
+                           1000.0);
+    }
+    if (onset_ms.empty()) {
+        std::fprintf(stderr, "speaker: no cue's onset was seen\n");
+        return;
+    }
+    std::fprintf(stderr, "speaker: onset after the call: %zu cues: median %.2f ms, from %.2f to %.2f ms\n",
+                 onset_ms.size(), percentile(onset_ms, 0.5), percentile(onset_ms, 0.0),
+                 percentile(onset_ms, 1.0));
+}
+
 // The tones' lengths in what the audio device was given: each burst of sound
-// and the edge in it where the half-period doubles (1000 Hz to 500 Hz).
-void report_tones(const char* raw_path, int rate_hz) {
+// and the edge in it where the half-period doubles (1000 Hz to 500 Hz); and
+// each burst's onset after its cue's call: the time the device took its
+// first sample.
+void report_tones(const char* raw_path, int rate_hz, const speaker_watch& watch) {
     std::FILE* raw = std::fopen(raw_path, "rb");
     if (raw == nullptr) {
         std::fprintf(stderr, "speaker: %s cannot be read\n", raw_path);
@@ -261,6 +319,7 @@ void report_tones(const char* raw_path, int rate_hz) {
     std::fclose(raw);
     const double ms_per_sample = 1000.0 / rate_hz;
     std::vector<double> high_ms, low_ms;
+    std::vector<std::size_t> burst_starts;
     const std::size_t quiet = static_cast<std::size_t>(rate_hz / 200);  // 5 ms of silence ends a burst
     for (std::size_t i = 0; i < samples.size();) {
         if (samples[i] == 0) {
@@ -280,6 +339,7 @@ void report_tones(const char* raw_path, int rate_hz) {
             }
         }
         if (edge == 0) continue;
+        burst_starts.push_back(start);
         high_ms.push_back(static_cast<double>(edge - start) * ms_per_sample);
         low_ms.push_back(static_cast<double>(last + 1 - edge) * ms_per_sample);
     }
@@ -294,6 +354,7 @@ void report_tones(const char* raw_path, int rate_hz) {
         high_ms.size(), *std::min_element(high_ms.begin(), high_ms.end()),
         *std::max_element(high_ms.begin(), high_ms.end()), *std::min_element(low_ms.begin(), low_ms.end()),
         *std::max_element(low_ms.begin(), low_ms.end()), percentile(high_ms, 0.5), percentile(low_ms, 0.5));
+    report_onsets(burst_starts, watch);
 }
 
 int speaker(double seconds) {
@@ -306,6 +367,7 @@ int speaker(double seconds) {
         const std::uint64_t next_us =
             pc::the_machine().now_us + 150'000 + static_cast<std::uint64_t>(cue % 7) * 43'000;
         while (pc::the_machine().now_us < next_us) twinkle_star(vga_stars);
+        cue_call_wall_us.push_back(pc::realtime::wall_now_us());
         pc::sound(1000);
         pc::delay(40);
         pc::sound(500);
@@ -365,12 +427,13 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "game") return game(argc, argv);
     if (mode == "speaker" && argc > 3) {
-        std::unique_ptr<pc::backend> host = open_machine(nullptr);
+        speaker_watch watch;
+        std::unique_ptr<pc::backend> host = open_machine(&watch);
         if (host == nullptr) return 3;
         const int status = pc::run_program([&] { return speaker(std::atof(argv[2])); });
         pc::detach_backend();
         host.reset();  // the audio device closed: its file is complete
-        report_tones(argv[3], 48'000);
+        report_tones(argv[3], 48'000, watch);
         return status;
     }
     const double amount = argc > 2 ? std::atof(argv[2]) : 0;

@@ -6,7 +6,7 @@
 
 namespace pc::realtime {
 
-// Called on the machine's thread.
+// Called on the machine's thread, but for audio_rendered.
 class observer {
 public:
     virtual ~observer() = default;
@@ -20,6 +20,14 @@ public:
     }
     // A picture was handed to the host's display at wall_us.
     virtual void presented(std::uint64_t wall_us) { (void)wall_us; }
+    // The audio device took samples from first_sample on (counted from its
+    // start, at rate_hz) at wall_us. The one call made on the audio device's
+    // own thread, a hundred times a second.
+    virtual void audio_rendered(std::uint64_t first_sample, std::uint64_t wall_us, int rate_hz) {
+        (void)first_sample;
+        (void)wall_us;
+        (void)rate_hz;
+    }
 };
 
 }  // namespace pc::realtime

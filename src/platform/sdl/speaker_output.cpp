@@ -74,12 +74,13 @@ bool host_has_sound() {
 
 }  // namespace
 
-std::unique_ptr<speaker_output> speaker_output::open(std::string* error) {
+std::unique_ptr<speaker_output> speaker_output::open(std::string* error, realtime::observer* watcher) {
     if (!host_has_sound()) {
         *error = "no sound card or sound server was found";
         return nullptr;
     }
     auto out = std::unique_ptr<speaker_output>(new speaker_output());
+    out->watcher_ = watcher;
     {
         quiet_stderr quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -124,6 +125,9 @@ void SDLCALL speaker_output::fill(void* self, Uint8* stream, int len) {
     auto* out = static_cast<speaker_output*>(self);
     out->render_sample_ = out->synth_->rendered_samples();
     out->render_wall_us_ = realtime::wall_now_us();
+    if (out->watcher_ != nullptr) {
+        out->watcher_->audio_rendered(out->render_sample_, out->render_wall_us_, out->rate_hz_);
+    }
     out->synth_->render(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(len) / 2);
 }
 

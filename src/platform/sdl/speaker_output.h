@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include "platform/host/observer.h"
 #include "platform/sdl/speaker_synth.h"
 
 namespace pc::sdl {
@@ -18,7 +19,8 @@ public:
     // null and sets *error when the host has no usable device, at once when
     // it shows no sign of sound at all (SDL_AUDIODRIVER set counts as one). Whatever the
     // audio libraries print while they search is kept off standard error.
-    static std::unique_ptr<speaker_output> open(std::string* error);
+    // watcher, when given, is told of each time the device takes samples.
+    static std::unique_ptr<speaker_output> open(std::string* error, realtime::observer* watcher = nullptr);
     ~speaker_output();
     speaker_output(const speaker_output&) = delete;
     speaker_output& operator=(const speaker_output&) = delete;
@@ -46,6 +48,7 @@ private:
     // and the host time of that render (both under the device's lock).
     std::uint64_t render_sample_ = 0;
     std::uint64_t render_wall_us_ = 0;
+    realtime::observer* watcher_ = nullptr;
 };
 
 }  // namespace pc::sdl

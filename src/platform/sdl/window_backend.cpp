@@ -480,7 +480,7 @@ bool window_backend::wait_for_key() {
 void window_backend::open_audio() {
     audio_opened_ = true;
     std::string no_sound;
-    speaker_ = speaker_output::open(&no_sound);
+    speaker_ = speaker_output::open(&no_sound, watcher_);
     if (speaker_ == nullptr) {
         std::replace(no_sound.begin(), no_sound.end(), '\n', ' ');
         std::fprintf(stderr, "DRIFT-KEY 2: no audio device (%s); playing without sound\n", no_sound.c_str());
