@@ -47,11 +47,6 @@ constexpr std::uint64_t held_slice_us = 1'000;
 // The BIOS buffer's 16 slots hold 15 keys.
 constexpr int bios_usable_keys = machine::key_ring_slots - 1;
 
-// The monochrome monitor of the Hercules card: a green phosphor, dimmer for
-// text of normal intensity.
-constexpr std::uint32_t mono_bright = 0x41FF00;
-constexpr std::uint32_t mono_normal = 0x2BAA00;
-
 // SIGHUP and SIGPIPE end the program as SIGINT and SIGTERM do (SDL turns
 // those two into a quit itself): with status 0, the window closed. A write to
 // a reader gone raises no SIGPIPE here: the mirror takes it (console.cpp).
@@ -378,17 +373,9 @@ std::uint64_t window_backend::on_deadline(std::uint64_t now_us) {
 // ---------------------------------------------------------------------------
 // The picture.
 
-bool window_backend::monochrome_monitor() const {
-    // The monitor is the one of the display the program chose: that of the
-    // graphics mode opened last (720 wide is the Hercules card's only mode),
-    // and before any, that of the adapter detected.
-    const machine& m = the_machine();
-    return graphics_opened_ ? m.fb.width == 720 : m.config.detected == adapter::herc;
-}
-
 bool window_backend::present_text_screen(bool whole) {
     machine& m = the_machine();
-    const std::uint64_t phase = m.now_us / text_raster::cursor_half_period_us;
+    const std::uint64_t phase = m.now_us / realtime::text_raster::cursor_half_period_us;
     if (!whole && !m.text.dirty && phase == drawn_cursor_phase_) return false;
     changed_.clear();
     if (whole) text_.invalidate();
@@ -397,13 +384,10 @@ bool window_backend::present_text_screen(bool whole) {
     drawn_cursor_phase_ = phase;
     if (!whole && changed_.empty()) return false;
     window_presenter::picture pic;
-    pic.width = text_raster::width;
-    pic.height = text_raster::height;
+    pic.width = realtime::text_raster::width;
+    pic.height = realtime::text_raster::height;
     pic.pixels = text_.pixels();
-    const bool mono = monochrome_monitor();
-    for (int i = 0; i < 16; ++i) {
-        pic.palette_rgb[i] = !mono ? pc_palette[i] : i == 0 ? 0 : i < 8 ? mono_normal : mono_bright;
-    }
+    monitor_.palette(m, pic.palette_rgb);
     presenter_->present(pic, changed_, whole);
     return true;
 }
@@ -422,11 +406,7 @@ void window_backend::present() {
         pic.width = fb.width;
         pic.height = fb.height;
         pic.pixels = fb.pixels;
-        const bool mono = monochrome_monitor();
-        for (int i = 0; i < 16; ++i) {
-            const std::uint32_t c = screen_palette(i);
-            pic.palette_rgb[i] = mono && c != 0 ? mono_bright : c;
-        }
+        monitor_.palette(m, pic.palette_rgb);
         presenter_->present(pic, fb.dirty, whole || fb.all_dirty);
         fb.dirty.clear();
         fb.all_dirty = false;
@@ -502,7 +482,7 @@ void window_backend::on_speaker(std::uint64_t at_us, int freq_hz) {
 
 void window_backend::on_mode_change() {
     mode_changed_ = true;
-    if (the_machine().mode == screen_mode::graphics) graphics_opened_ = true;
+    monitor_.on_mode_change(the_machine());
 }
 
 bool window_backend::text_left_on_screen() const {

@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/monitor.h"
 #include "platform/host/observer.h"
 #include "platform/host/pacing.h"
+#include "platform/host/text_raster.h"
 #include "platform/machine.h"
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/speaker_output.h"
-#include "platform/sdl/text_raster.h"
 #include "platform/sdl/window.h"
 #include "platform/sdl/window_presenter.h"
 
@@ -62,7 +63,6 @@ private:
     [[noreturn]] void end_by_host();
     void end_on_signal();
     bool present_text_screen(bool whole);
-    bool monochrome_monitor() const;
     bool text_left_on_screen() const;
     // The next host event, waiting up to timeout_ms for one; false if none came.
     bool next_event(SDL_Event* event, int timeout_ms);
@@ -101,13 +101,11 @@ private:
     int arrived_words_ = 0;
 
     key_translator keys_;
-    text_raster text_;
+    realtime::text_raster text_;
     std::vector<rect> changed_;
     bool mode_changed_ = true;
     bool presented_ = false;  // a picture has been presented
-    // Graphics have been opened: from then on the monitor is that of the
-    // graphics mode, not that of the adapter detected.
-    bool graphics_opened_ = false;
+    realtime::monitor monitor_;
     // The player closed the window, or a signal ended the program.
     bool ended_by_host_ = false;
     std::uint64_t drawn_cursor_phase_ = ~0ull;
