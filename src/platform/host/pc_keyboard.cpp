@@ -124,6 +124,17 @@ bool press_word(key_position key, held_keys held, char32_t layout_char, std::uin
     return false;
 }
 
+key_actions shift_flags_reporter::report(std::uint8_t flags) {
+    key_actions actions;
+    if (!known_ || flags != flags_) {
+        known_ = true;
+        flags_ = flags;
+        actions.shift_changed = true;
+        actions.shift_flags = flags;
+    }
+    return actions;
+}
+
 bool is_modifier_position(key_position key) {
     switch (key.scan) {
         case 0x1D:  // Ctrl

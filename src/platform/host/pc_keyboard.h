@@ -40,6 +40,17 @@ struct key_actions {
     bool toggle_fullscreen = false;
 };
 
+// The shift flags of each host event, reported in its actions only when
+// they differ from the last ones reported (and at the first event).
+class shift_flags_reporter {
+public:
+    key_actions report(std::uint8_t flags);
+
+private:
+    std::uint8_t flags_ = 0;
+    bool known_ = false;
+};
+
 // The word of a press that the key itself decides (Escape, Enter, the
 // function and grey keys, the keypad's moving keys, Ctrl and Alt
 // combinations): true, with *word 0 where the BIOS gives nothing. False for a

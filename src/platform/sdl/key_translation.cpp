@@ -165,20 +165,8 @@ std::uint8_t bios_shift_flags(std::uint16_t mod) {
     return flags;
 }
 
-key_actions key_translator::flags_of(std::uint16_t mod) {
-    key_actions actions;
-    const std::uint8_t flags = bios_shift_flags(mod);
-    if (!flags_known_ || flags != flags_) {
-        flags_known_ = true;
-        flags_ = flags;
-        actions.shift_changed = true;
-        actions.shift_flags = flags;
-    }
-    return actions;
-}
-
 key_actions key_translator::on_key(const key_event& event) {
-    key_actions actions = flags_of(event.mod);
+    key_actions actions = flags_.report(bios_shift_flags(event.mod));
     if (!event.down || is_modifier_key(event.scancode)) return actions;
 
     const std::uint8_t scan = pc_scan_code(event.scancode);

@@ -42,14 +42,11 @@ public:
     key_actions on_text(const char* utf8);
 
 private:
-    key_actions flags_of(std::uint16_t mod);
-
     // The scan code for the next text, -1 when no key press awaits its text.
     int text_scan_ = -1;
     // The awaited key press already gave its word (or none): drop its text.
     bool text_taken_ = false;
-    std::uint8_t flags_ = 0;
-    bool flags_known_ = false;
+    realtime::shift_flags_reporter flags_;
 };
 
 }  // namespace pc::sdl

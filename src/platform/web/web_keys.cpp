@@ -130,7 +130,6 @@ realtime::key_position web_key_position(std::string_view code) {
 }
 
 realtime::key_actions web_key_translator::on_key(const web_key_event& event) {
-    realtime::key_actions actions;
     if (event.code == "ShiftLeft") left_shift_ = event.down;
     if (event.code == "ShiftRight") right_shift_ = event.down;
     if (!event.shift) left_shift_ = right_shift_ = false;
@@ -139,12 +138,7 @@ realtime::key_actions web_key_translator::on_key(const web_key_event& event) {
     if (event.shift && !left_shift_ && !right_shift_) left_shift_ = true;
     const std::uint8_t flags = static_cast<std::uint8_t>((left_shift_ ? left_shift_flag : 0) |
                                                          (right_shift_ ? right_shift_flag : 0));
-    if (!flags_known_ || flags != flags_) {
-        flags_known_ = true;
-        flags_ = flags;
-        actions.shift_changed = true;
-        actions.shift_flags = flags;
-    }
+    realtime::key_actions actions = flags_.report(flags);
     if (!event.down || is_modifier_code(event.code)) return actions;
 
     const realtime::key_position key = web_key_position(event.code);

@@ -43,8 +43,7 @@ public:
 private:
     bool left_shift_ = false;
     bool right_shift_ = false;
-    std::uint8_t flags_ = 0;
-    bool flags_known_ = false;
+    realtime::shift_flags_reporter flags_;
 };
 
 }  // namespace pc::web
