@@ -10,7 +10,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DDRIFTKEY_WERROR=ON
 endif
 
-.PHONY: run test bench fuzz golden deps release debug sanitize install uninstall clean web web-test
+.PHONY: run test bench fuzz golden deps release debug sanitize install uninstall clean web web-test web-bench
 
 deps:
 	@tools/install-deps
@@ -87,6 +87,12 @@ web:
 web-test: web
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	DRIFTKEY_BUILD=$(abspath $(BUILD)) node --test tests/web/
+
+# The page's figures in headless Chromium (bench/web/figures.mjs): first
+# frame, CPU of the browser's processes, key to canvas.
+web-bench: web
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	node bench/web/figures.mjs $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
