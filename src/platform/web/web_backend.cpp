@@ -41,10 +41,6 @@ constexpr int key_down = 1, key_repeat = 2, key_shift = 4, key_ctrl = 8, key_alt
 // timers the browser slows to one a second), the machine is let off rather
 // than raced to catch up.
 constexpr std::uint64_t max_lag_us = 100'000;
-constexpr std::uint64_t key_spacing_us = 1'000;
-// How much machine time the program is given to draw what a key does before
-// the picture is presented (as in the window).
-constexpr std::uint64_t key_effect_us = 3'000;
 // A key wait wakes at least this often even with nothing to do.
 constexpr std::uint64_t idle_wake_us = 250'000;
 
@@ -73,7 +69,7 @@ web_backend::web_backend() = default;
 // Keys.
 
 bool web_backend::take_keys() {
-    if (keys_held_) return false;
+    if (schedule_.keys_held()) return false;
     char code[32];
     char key[32];
     for (;;) {
@@ -93,16 +89,14 @@ bool web_backend::take_keys() {
         if (actions.shift_changed) set_shift_flags(actions.shift_flags);
         for (const std::uint16_t word : actions.words) {
             // A key that finds the BIOS buffer full is lost, as on the PC.
-            if (push_key(word) && !effect_pending_) {
-                effect_pending_ = true;
-                effect_due_us_ = the_machine().now_us + key_effect_us;
-                request_deadline(effect_due_us_);
-            }
+            if (!push_key(word)) continue;
+            if (const std::uint64_t due_us = schedule_.key_entered(the_machine().now_us))
+                request_deadline(due_us);
         }
         if (!actions.shift_changed && actions.words.empty()) continue;
-        keys_held_ = true;
-        last_change_us_ = the_machine().now_us;
-        if (page_keys_waiting() > 0) request_deadline(last_change_us_ + key_spacing_us);
+        if (const std::uint64_t due_us =
+                schedule_.change_taken(the_machine().now_us, page_keys_waiting() > 0))
+            request_deadline(due_us);
         return true;
     }
 }
@@ -120,25 +114,14 @@ bool web_backend::sleep_until_due(std::uint64_t now_us) {
         // than not (a nested timer waits 4 ms at the least): the machine is
         // behind then, and runs on until the next frame's yield makes it up.
         if (wall_us >= due_us) return false;
-        page_yield(to_ms(due_us - wall_us), keys_held_ ? 0 : 1);
+        page_yield(to_ms(due_us - wall_us), schedule_.keys_held() ? 0 : 1);
     }
 }
 
-std::uint64_t web_backend::next_deadline_us(std::uint64_t now_us) const {
-    std::uint64_t next_us = frames_.next_us();
-    if (effect_pending_) next_us = std::min(next_us, effect_due_us_);
-    if (keys_held_ && page_keys_waiting() > 0) next_us = std::min(next_us, last_change_us_ + key_spacing_us);
-    return std::max(next_us, now_us + 1);
-}
-
 std::uint64_t web_backend::on_deadline(std::uint64_t now_us) {
-    if (keys_held_ && now_us >= last_change_us_ + key_spacing_us) keys_held_ = false;
-    const bool frame = frames_.reached(now_us);
-    const bool effect = effect_pending_ && now_us >= effect_due_us_;
-    if (effect) effect_pending_ = false;
-    if (frame || effect) present();
+    if (schedule_.on_deadline(now_us)) present();
     sleep_until_due(now_us);
-    return next_deadline_us(now_us);
+    return schedule_.next_deadline_us(now_us, page_keys_waiting() > 0);
 }
 
 bool web_backend::wait_for_key() {
@@ -146,14 +129,14 @@ bool web_backend::wait_for_key() {
     for (;;) {
         // The program is blocked in its key read and sees nothing until a
         // key comes, so shift changes before it may follow one another.
-        keys_held_ = false;
-        while (take_keys() && keys_waiting() == 0) keys_held_ = false;
+        schedule_.release_keys();
+        while (take_keys() && keys_waiting() == 0) schedule_.release_keys();
         if (keys_waiting() > 0) return true;
         const std::uint64_t reached_us = pacer_.reached_us(m.now_us, realtime::wall_now_us());
         if (reached_us > m.now_us) advance_clock_to(reached_us);
         if (keys_waiting() > 0) return true;
         // The program has drawn all it will until a key comes.
-        effect_pending_ = false;
+        schedule_.presented_in_key_wait();
         present();
         std::uint64_t until_us = m.now_us + idle_wake_us;
         if (m.mode == screen_mode::text) until_us = std::min(until_us, text_.next_cursor_blink_us(m.now_us));

@@ -12,6 +12,7 @@
 
 #include "platform/host/monitor.h"
 #include "platform/host/pacing.h"
+#include "platform/host/present_schedule.h"
 #include "platform/host/text_raster.h"
 #include "platform/machine.h"
 #include "platform/web/web_keys.h"
@@ -38,29 +39,22 @@ private:
     void present();
     void draw_text_screen(bool whole);
     void show(const std::uint8_t* pixels, int width, int height, const std::vector<rect>& rects, bool whole);
-    std::uint64_t next_deadline_us(std::uint64_t now_us) const;
 
     web_key_translator keys_;
     realtime::text_raster text_;
     realtime::monitor monitor_;
     realtime::clock_pacer pacer_;
-    realtime::frame_grid frames_{realtime::frame_period_us(60)};
+    // The frames, a key's present, and one keyboard change per millisecond
+    // of machine time, as in the window: a program that reads a key and then
+    // the shift flags sees those of that key's moment, however many events
+    // the page has queued.
+    realtime::present_schedule schedule_{realtime::frame_period_us(60)};
     std::vector<rect> changed_;
     // The canvas's size now: a new size repaints the whole picture.
     int shown_width_ = 0;
     int shown_height_ = 0;
     bool mode_changed_ = true;
     std::uint64_t drawn_cursor_phase_ = ~0ull;
-
-    // One keyboard change per millisecond of machine time, as in the window:
-    // a program that reads a key and then the shift flags sees those of
-    // that key's moment, however many events the page has queued.
-    bool keys_held_ = false;
-    std::uint64_t last_change_us_ = 0;
-    // A key entered at the machine's present moment: the picture with what
-    // the program drew for it is presented at effect_due_us_.
-    bool effect_pending_ = false;
-    std::uint64_t effect_due_us_ = 0;
 };
 
 }  // namespace pc::web
