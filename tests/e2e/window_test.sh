@@ -4,9 +4,9 @@
 # and ended by closing the window, by keys and by signals.
 # Every look waits for what it expects until a deadline rather than for a
 # fixed time, so that a loaded machine makes the test slower, not wrong.
-# Usage: window_test.sh DRIFTKEY KEY_ECHO X11_PROBE DRIFTKEY_SIM
+# Usage: window_test.sh DRIFTKEY KEY_ECHO X11_PROBE DRIFTKEY_SIM FRAMEBUFFER_TESTS
 set -u
-driftkey=$1 key_echo=$2 probe=$3 sim=$4
+driftkey=$1 key_echo=$2 probe=$3 sim=$4 framebuffer_tests=$5
 here=$(cd "$(dirname "$0")" && pwd)
 # Under the sanitizers: D-Bus as SDL leaves it is not our leak.
 LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -121,6 +121,10 @@ past_welcome() {  # past_welcome NAME [ARGS...]
 printf 'The quick brown fox.\nJumps over the lazy dog.\n' >"$work/DRIFTKEY.DAT"
 with_practice_file() { mkdir -p "$work/run" && cp "$work/DRIFTKEY.DAT" "$work/run/"; }
 without_practice_file() { rm -f "$work/run/DRIFTKEY.DAT"; }
+
+# --- The window's framebuffer shared with the server, on its own. -----------
+check "the shared-memory framebuffer shows what is sent, colour by colour" \
+  "$framebuffer_tests" --gtest_brief=1
 
 # --- driftkey: the welcome notice on the text screen, then graphics. --------
 with_practice_file

@@ -24,7 +24,10 @@ std::unique_ptr<window_presenter> window_presenter::open(const char* title, std:
     }
     SDL_SetWindowMinimumSize(window, 160, 120);
     auto presenter = std::unique_ptr<window_presenter>(new window_presenter(window));
-    if (SDL_GetWindowSurface(window) == nullptr) {
+    // On X, the window's pixels in memory shared with the server, handed
+    // over without waiting for it; elsewhere SDL's framebuffer of the window.
+    presenter->x11_ = x11_framebuffer::open(window);
+    if (presenter->x11_ == nullptr && SDL_GetWindowSurface(window) == nullptr) {
         // No framebuffer for windows on this host (some Wayland servers):
         // a renderer of SDL's choosing and a texture it scales.
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -40,6 +43,7 @@ std::unique_ptr<window_presenter> window_presenter::open(const char* title, std:
 }
 
 window_presenter::~window_presenter() {
+    x11_.reset();
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
@@ -87,11 +91,51 @@ void window_presenter::set_picture(const picture& pic, int window_w, int window_
 }
 
 void window_presenter::present(const picture& pic, const std::vector<rect>& changed, bool whole) {
-    if (use_texture_) {
+    if (x11_ != nullptr) {
+        present_to_x11(pic, changed, whole);
+    } else if (use_texture_) {
         present_to_texture(pic, changed, whole);
     } else if (!present_to_surface(pic, changed, whole)) {
         needs_whole_ = true;  // no surface this time (a resize under way): try again next frame
     }
+}
+
+void window_presenter::present_to_x11(const picture& pic, const std::vector<rect>& changed, bool whole) {
+    int window_w = 0, window_h = 0;
+    SDL_GetWindowSizeInPixels(window_, &window_w, &window_h);
+    if (window_w <= 0 || window_h <= 0) return;
+    if (window_w != x11_->width() || window_h != x11_->height()) {
+        if (!x11_->resize(window_w, window_h)) {
+            // The server gives no memory of the new size: SDL's framebuffer
+            // from now on.
+            x11_.reset();
+            needs_whole_ = true;
+            return;
+        }
+        needs_whole_ = true;
+    }
+    set_picture(pic, window_w, window_h);
+    whole = whole || needs_whole_;
+    for (int i = 0; i < 16; ++i) palette_native_[i] = x11_->native(palette_rgb_[i]);
+    std::uint32_t* dest = x11_->pixels();
+    const int pitch_px = x11_->pitch_px();
+    if (whole) {
+        // Letterbox bars and all: the window is black where the picture is not.
+        const std::uint32_t black = x11_->native(0);
+        for (int y = 0; y < window_h; ++y)
+            std::fill_n(dest + static_cast<std::ptrdiff_t>(y) * pitch_px, window_w, black);
+        scaler_.paint(pic.pixels, {0, 0, pic.width - 1, pic.height - 1}, palette_native_, dest, pitch_px);
+        x11_->send({0, 0, window_w, window_h});
+    } else {
+        for (const rect& r : changed) {
+            const window_rect area = scaler_.window_area(r);
+            if (area.w == 0 || area.h == 0) continue;
+            scaler_.paint(pic.pixels, r, palette_native_, dest, pitch_px);
+            x11_->send(area);
+        }
+    }
+    x11_->flush();
+    needs_whole_ = false;
 }
 
 bool window_presenter::present_to_surface(const picture& pic, const std::vector<rect>& changed, bool whole) {

@@ -15,6 +15,7 @@
 
 #include "platform/machine.h"
 #include "platform/sdl/picture_scaler.h"
+#include "platform/sdl/x11_framebuffer.h"
 
 namespace pc::sdl {
 
@@ -53,11 +54,14 @@ public:
 
 private:
     explicit window_presenter(SDL_Window* window) : window_(window) {}
+    void present_to_x11(const picture& pic, const std::vector<rect>& changed, bool whole);
     bool present_to_surface(const picture& pic, const std::vector<rect>& changed, bool whole);
     void present_to_texture(const picture& pic, const std::vector<rect>& changed, bool whole);
     void set_picture(const picture& pic, int window_w, int window_h);
 
     SDL_Window* window_;
+    // The window's pixels shared with the X server, where there is one.
+    std::unique_ptr<x11_framebuffer> x11_;
     bool use_texture_ = false;
     bool needs_whole_ = true;
 
