@@ -268,7 +268,7 @@ describe("the page", () => {
     await page.keyboard.press("KeyQ");
     const { periodsHz, looks } = await heard;
     const near = (hz) => periodsHz.filter((p) => Math.abs(p - hz) < hz * 0.02).length;
-    assert.ok(near(300) >= 5 && near(150) >= 3, `periods heard: ${periodsHz.map((p) => p.toFixed(1)).join(" ")}`);
+    assert.ok(near(300) >= 5 && near(150) >= 3, `periods heard: ${periodsHz.slice(0, 40).map((p) => p.toFixed(1)).join(" ")}`);
     // After the buzz the wave is flat: the gain is 0 (the oscillator runs on).
     const last = looks[looks.length - 1].at;
     assert.ok(looks.filter((l) => l.at > last - 300).every((l) => l.peak === 0), "the speaker is silent again");
