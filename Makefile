@@ -10,7 +10,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DDRIFTKEY_WERROR=ON
 endif
 
-.PHONY: run test bench fuzz golden deps release debug sanitize install uninstall clean
+.PHONY: run test bench fuzz golden deps release debug sanitize install uninstall clean web web-test web-bench
 
 deps:
 	@tools/install-deps
@@ -66,6 +66,33 @@ fuzz:
 		-DDRIFTKEY_TESTS=OFF -DDRIFTKEY_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)/fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 	fuzz/run $(BUILD)/fuzz $(FUZZ_SECONDS)
+
+# The game in a web page, built by emscripten into $(BUILD)/web/page
+# (index.html and driftkey.js), which any static file server, or a double
+# click on index.html, serves. The fonts are converted by the native build
+# (its fontgen is a host tool), which also gives the browser tests their
+# simulator. Installs emscripten, Chromium and Node first (tools/install-deps web).
+EMSDK_ENV = NODE_PATH=/usr/share/nodejs
+web:
+	@tools/install-deps web
+	cmake -S . -B $(BUILD)/debug -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD)/debug -j $(JOBS) --target driftkey_font_data driftkey-sim
+	$(EMSDK_ENV) emcmake cmake -S . -B $(BUILD)/web -DCMAKE_BUILD_TYPE=Release \
+		-DDRIFTKEY_FONT_DATA=$(abspath $(BUILD))/debug/src/platform/fonts/font_data.cpp $(CMAKE_FLAGS) >/dev/null
+	$(EMSDK_ENV) cmake --build $(BUILD)/web -j $(JOBS)
+
+# The page in headless Chromium (tests/web): its pictures against the
+# simulator's, its keys, its speaker and its end. puppeteer-core comes from
+# the npm registry, at the version of tests/web/package-lock.json.
+web-test: web
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	DRIFTKEY_BUILD=$(abspath $(BUILD)) node --test tests/web/
+
+# The page's figures in headless Chromium (bench/web/figures.mjs): first
+# frame, CPU of the browser's processes, key to canvas.
+web-bench: web
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	node bench/web/figures.mjs $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -42,6 +42,9 @@ plant platform/include/platform/graphics.h '#include "platform/machine.h"'  # pu
 plant platform/terminal/terminal_keys.cpp '#include "platform/sdl/key_translation.h"'  # terminal -> sdl
 plant platform/sdl/window_backend.cpp '#include "platform/terminal/terminal_keys.h"'   # sdl -> terminal
 plant platform/terminal/terminal_backend.cpp '#include <SDL2/SDL.h>'  # SDL in the terminal backend
+plant platform/web/web_keys.cpp '#include "platform/sdl/key_translation.h"'  # web -> sdl
+plant platform/sdl/window_backend.cpp '#include "platform/web/web_keys.h"'      # sdl -> web
+plant programs/driftkey_web.cpp '#include "platform/web/web_backend.h"'        # a program past the page's entry
 plant platform/host/pacing.cpp '#include "platform/realtime/realtime.h"'  # host below the entry
 
 # A folder with no README of its own.

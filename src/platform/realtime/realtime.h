@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/host_clock.h"  // wall_now_us
+#include "platform/host/host_clock.h"  // wall_now_us, host_config
 #include "platform/host/observer.h"
 #include "platform/machine.h"
 #include "platform/realtime/host_options.h"  // the host options of a program
@@ -38,10 +38,5 @@ void open_standard_descriptors();
 // else the terminal, on which opening graphics ends the program with a
 // message naming the cause.
 std::unique_ptr<backend> open_backend(const options& opts = {});
-
-// A machine configuration that starts from the host clock: calendar time now
-// and the BIOS tick count of the local time of day, so every start differs.
-// The DOS current directory is the host's current one.
-machine_config host_config();
 
 }  // namespace pc::realtime

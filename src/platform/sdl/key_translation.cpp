@@ -18,6 +18,7 @@ namespace {
 struct scan_entry {
     int scancode;
     std::uint8_t pc;
+    bool grey = false;
 };
 
 // Key positions to PC scan codes (set 1, as int 16h reports them: the grey
@@ -91,22 +92,22 @@ constexpr scan_entry scan_table[] = {
     {SDL_SCANCODE_F11, 0x57},
     {SDL_SCANCODE_F12, 0x58},
     {SDL_SCANCODE_SCROLLLOCK, 0x46},
-    {SDL_SCANCODE_INSERT, 0x52},
-    {SDL_SCANCODE_HOME, 0x47},
-    {SDL_SCANCODE_PAGEUP, 0x49},
-    {SDL_SCANCODE_DELETE, 0x53},
-    {SDL_SCANCODE_END, 0x4F},
-    {SDL_SCANCODE_PAGEDOWN, 0x51},
-    {SDL_SCANCODE_RIGHT, 0x4D},
-    {SDL_SCANCODE_LEFT, 0x4B},
-    {SDL_SCANCODE_DOWN, 0x50},
-    {SDL_SCANCODE_UP, 0x48},
+    {SDL_SCANCODE_INSERT, 0x52, true},
+    {SDL_SCANCODE_HOME, 0x47, true},
+    {SDL_SCANCODE_PAGEUP, 0x49, true},
+    {SDL_SCANCODE_DELETE, 0x53, true},
+    {SDL_SCANCODE_END, 0x4F, true},
+    {SDL_SCANCODE_PAGEDOWN, 0x51, true},
+    {SDL_SCANCODE_RIGHT, 0x4D, true},
+    {SDL_SCANCODE_LEFT, 0x4B, true},
+    {SDL_SCANCODE_DOWN, 0x50, true},
+    {SDL_SCANCODE_UP, 0x48, true},
     {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
-    {SDL_SCANCODE_KP_DIVIDE, 0x35},
+    {SDL_SCANCODE_KP_DIVIDE, 0x35, true},
     {SDL_SCANCODE_KP_MULTIPLY, 0x37},
     {SDL_SCANCODE_KP_MINUS, 0x4A},
     {SDL_SCANCODE_KP_PLUS, 0x4E},
-    {SDL_SCANCODE_KP_ENTER, 0x1C},
+    {SDL_SCANCODE_KP_ENTER, 0x1C, true},
     {SDL_SCANCODE_KP_1, 0x4F},
     {SDL_SCANCODE_KP_2, 0x50},
     {SDL_SCANCODE_KP_3, 0x51},
@@ -121,68 +122,12 @@ constexpr scan_entry scan_table[] = {
     {SDL_SCANCODE_LCTRL, 0x1D},
     {SDL_SCANCODE_LSHIFT, 0x2A},
     {SDL_SCANCODE_LALT, 0x38},
-    {SDL_SCANCODE_RCTRL, 0x1D},
+    {SDL_SCANCODE_RCTRL, 0x1D, true},
     {SDL_SCANCODE_RSHIFT, 0x36},
-    {SDL_SCANCODE_RALT, 0x38},
-};
-
-// A key that is complete on its press: its words plain, with Shift, with
-// Ctrl and with (left) Alt; 0 where the BIOS gives nothing.
-struct fixed_key {
-    int scancode;
-    std::uint16_t plain, shift, ctrl, alt;
+    {SDL_SCANCODE_RALT, 0x38, true},
 };
 
 using namespace key_words;
-
-constexpr fixed_key function_row(int scancode, int n) {
-    return {scancode, function_key(n), function_key(n, held::shift), function_key(n, held::ctrl),
-            function_key(n, held::alt)};
-}
-
-constexpr fixed_key fixed_keys[] = {
-    {SDL_SCANCODE_ESCAPE, escape, escape, escape, 0},
-    {SDL_SCANCODE_BACKSPACE, backspace, backspace, ctrl_backspace, 0},
-    {SDL_SCANCODE_TAB, tab, shift_tab, 0, 0},
-    {SDL_SCANCODE_RETURN, enter, enter, ctrl_enter, 0},
-    {SDL_SCANCODE_KP_ENTER, enter, enter, ctrl_enter, 0},
-    function_row(SDL_SCANCODE_F1, 1),
-    function_row(SDL_SCANCODE_F2, 2),
-    function_row(SDL_SCANCODE_F3, 3),
-    function_row(SDL_SCANCODE_F4, 4),
-    function_row(SDL_SCANCODE_F5, 5),
-    function_row(SDL_SCANCODE_F6, 6),
-    function_row(SDL_SCANCODE_F7, 7),
-    function_row(SDL_SCANCODE_F8, 8),
-    function_row(SDL_SCANCODE_F9, 9),
-    function_row(SDL_SCANCODE_F10, 10),
-    function_row(SDL_SCANCODE_F11, 11),
-    function_row(SDL_SCANCODE_F12, 12),
-    {SDL_SCANCODE_UP, up, up, 0, 0},
-    {SDL_SCANCODE_DOWN, down, down, 0, 0},
-    {SDL_SCANCODE_LEFT, left, left, ctrl_left, 0},
-    {SDL_SCANCODE_RIGHT, right, right, ctrl_right, 0},
-    {SDL_SCANCODE_HOME, home, home, ctrl_home, 0},
-    {SDL_SCANCODE_END, end, end, ctrl_end, 0},
-    {SDL_SCANCODE_PAGEUP, page_up, page_up, ctrl_page_up, 0},
-    {SDL_SCANCODE_PAGEDOWN, page_down, page_down, ctrl_page_down, 0},
-    {SDL_SCANCODE_INSERT, insert, insert, 0, 0},
-    {SDL_SCANCODE_DELETE, del, del, 0, 0},
-};
-
-// The keypad's digits and point: characters with Num Lock on (and Shift
-// up), the grey keys' words otherwise.
-struct keypad_key {
-    int scancode;
-    std::uint16_t moving;  // 0: keypad 5, which moves nothing
-};
-
-constexpr keypad_key keypad_keys[] = {
-    {SDL_SCANCODE_KP_7, home},   {SDL_SCANCODE_KP_8, up},       {SDL_SCANCODE_KP_9, page_up},
-    {SDL_SCANCODE_KP_4, left},   {SDL_SCANCODE_KP_5, 0},        {SDL_SCANCODE_KP_6, right},
-    {SDL_SCANCODE_KP_1, end},    {SDL_SCANCODE_KP_2, down},     {SDL_SCANCODE_KP_3, page_down},
-    {SDL_SCANCODE_KP_0, insert}, {SDL_SCANCODE_KP_PERIOD, del},
-};
 
 bool is_modifier_key(int scancode) {
     switch (scancode) {
@@ -202,38 +147,16 @@ bool is_modifier_key(int scancode) {
     }
 }
 
-// Ctrl with a key other than a letter: the few ASCII control characters the
-// BIOS makes of them, by the layout's key code.
-std::uint16_t ctrl_symbol(std::uint8_t scan, int keycode) {
-    switch (keycode) {
-        case SDLK_LEFTBRACKET: return word(scan, 27);
-        case SDLK_BACKSLASH: return word(scan, 28);
-        case SDLK_RIGHTBRACKET: return word(scan, 29);
-        case SDLK_6: return word(scan, 30);
-        case SDLK_MINUS: return word(scan, 31);
-        case SDLK_2: return word(scan, 0);
-        case SDLK_SPACE: return word(scan, ' ');
-        default: return 0;
+realtime::key_position key_position_of(int scancode) {
+    for (const scan_entry& entry : scan_table) {
+        if (entry.scancode == scancode) return {entry.pc, entry.grey};
     }
-}
-
-// Alt with a key: the letters and the top row give their own extended codes.
-std::uint16_t alt_word(std::uint8_t scan) {
-    const bool letter =
-        (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32);
-    if (letter) return word(scan, 0);
-    if (scan >= 0x02 && scan <= 0x0D) return word(static_cast<std::uint8_t>(scan + 0x76), 0);
-    return 0;
+    return {};
 }
 
 }  // namespace
 
-std::uint8_t pc_scan_code(int scancode) {
-    for (const scan_entry& entry : scan_table) {
-        if (entry.scancode == scancode) return entry.pc;
-    }
-    return 0;
-}
+std::uint8_t pc_scan_code(int scancode) { return key_position_of(scancode).scan; }
 
 std::uint8_t bios_shift_flags(std::uint16_t mod) {
     std::uint8_t flags = 0;
@@ -242,20 +165,8 @@ std::uint8_t bios_shift_flags(std::uint16_t mod) {
     return flags;
 }
 
-key_actions key_translator::flags_of(std::uint16_t mod) {
-    key_actions actions;
-    const std::uint8_t flags = bios_shift_flags(mod);
-    if (!flags_known_ || flags != flags_) {
-        flags_known_ = true;
-        flags_ = flags;
-        actions.shift_changed = true;
-        actions.shift_flags = flags;
-    }
-    return actions;
-}
-
 key_actions key_translator::on_key(const key_event& event) {
-    key_actions actions = flags_of(event.mod);
+    key_actions actions = flags_.report(bios_shift_flags(event.mod));
     if (!event.down || is_modifier_key(event.scancode)) return actions;
 
     const std::uint8_t scan = pc_scan_code(event.scancode);
@@ -275,31 +186,11 @@ key_actions key_translator::on_key(const key_event& event) {
         actions.toggle_fullscreen = !event.repeat;
         return actions;
     }
-    for (const fixed_key& key : fixed_keys) {
-        if (key.scancode != event.scancode) continue;
-        const std::uint16_t w = alt ? key.alt : ctrl ? key.ctrl : shift ? key.shift : key.plain;
+    const realtime::held_keys held{shift, ctrl, alt, (event.mod & KMOD_NUM) != 0};
+    // SDL's key codes of the keys that make characters are those characters.
+    if (std::uint16_t w = 0; realtime::press_word(key_position_of(event.scancode), held,
+                                                  static_cast<char32_t>(event.keycode), &w)) {
         if (w != 0) actions.words.push_back(w);
-        return actions;
-    }
-    for (const keypad_key& key : keypad_keys) {
-        if (key.scancode != event.scancode) continue;
-        const bool num_lock = (event.mod & KMOD_NUM) != 0;
-        if (num_lock == shift) {  // Shift turns Num Lock round, as on a PC
-            if (key.moving != 0) actions.words.push_back(key.moving);
-            return actions;
-        }
-        break;  // a digit: its text follows
-    }
-    if (alt) {
-        if (const std::uint16_t w = alt_word(scan); w != 0) actions.words.push_back(w);
-        return actions;
-    }
-    if (ctrl) {
-        if (event.keycode >= SDLK_a && event.keycode <= SDLK_z) {
-            actions.words.push_back(word(scan, static_cast<std::uint8_t>(event.keycode - SDLK_a + 1)));
-        } else if (const std::uint16_t w = ctrl_symbol(scan, event.keycode); w != 0) {
-            actions.words.push_back(w);
-        }
         return actions;
     }
     text_taken_ = false;  // a character key: its text carries the character

@@ -10,7 +10,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "platform/host/pc_keyboard.h"
 
 namespace pc::sdl {
 
@@ -23,17 +24,7 @@ struct key_event {
     bool repeat = false;  // a press that the host repeats while the key is held
 };
 
-// What one host event does to the machine's keyboard.
-struct key_actions {
-    // Key words for the BIOS buffer, in order.
-    std::vector<std::uint16_t> words;
-    // New shift flags (bioskey(2)) when they differ from the last ones.
-    bool shift_changed = false;
-    std::uint8_t shift_flags = 0;
-    // Alt+Enter: the host's own key, which never reaches the machine; once
-    // per press, however long it is held.
-    bool toggle_fullscreen = false;
-};
+using realtime::key_actions;
 
 // The PC scan code (the high byte of a key word) of a key position; 0 for a
 // key that a PC keyboard does not have.
@@ -51,14 +42,11 @@ public:
     key_actions on_text(const char* utf8);
 
 private:
-    key_actions flags_of(std::uint16_t mod);
-
     // The scan code for the next text, -1 when no key press awaits its text.
     int text_scan_ = -1;
     // The awaited key press already gave its word (or none): drop its text.
     bool text_taken_ = false;
-    std::uint8_t flags_ = 0;
-    bool flags_known_ = false;
+    realtime::shift_flags_reporter flags_;
 };
 
 }  // namespace pc::sdl

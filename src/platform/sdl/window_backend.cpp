@@ -28,13 +28,6 @@ constexpr int kept_wake_ms = 250;
 // Behind the wall clock by more than this (a stalled host), the machine is
 // let off rather than raced to catch up.
 constexpr std::uint64_t max_lag_us = 100'000;
-// A keyboard change is followed by the next one a millisecond of machine
-// time later at the soonest.
-constexpr std::uint64_t key_spacing_us = 1'000;
-// How much machine time the program is given to draw what a key does before
-// the picture is presented: the falling line's echo and the keyboard's
-// highlight take well under it.
-constexpr std::uint64_t key_effect_us = 3'000;
 // A key wait wakes at least this often even with nothing to do.
 constexpr std::uint64_t idle_wake_us = 250'000;
 // SDL's own pump runs at least this often even when the X connection is
@@ -46,11 +39,6 @@ constexpr std::uint64_t full_pump_period_us = 100'000;
 constexpr std::uint64_t held_slice_us = 1'000;
 // The BIOS buffer's 16 slots hold 15 keys.
 constexpr int bios_usable_keys = machine::key_ring_slots - 1;
-
-// The monochrome monitor of the Hercules card: a green phosphor, dimmer for
-// text of normal intensity.
-constexpr std::uint32_t mono_bright = 0x41FF00;
-constexpr std::uint32_t mono_normal = 0x2BAA00;
 
 // SIGHUP and SIGPIPE end the program as SIGINT and SIGTERM do (SDL turns
 // those two into a quit itself): with status 0, the window closed. A write to
@@ -144,7 +132,7 @@ std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher
         b->x_fd_ = ConnectionNumber(info.info.x11.display);
     }
 
-    b->frames_ = realtime::frame_grid(realtime::frame_period_us(b->presenter_->refresh_rate_hz()));
+    b->schedule_ = realtime::present_schedule(realtime::frame_period_us(b->presenter_->refresh_rate_hz()));
     // SDL stamps events with whole milliseconds since its start: place that
     // start on the wall clock by catching a tick's edge (within a tenth of
     // a millisecond, sleeping between looks), and take an event's moment as
@@ -229,10 +217,10 @@ bool window_backend::apply(const key_actions& actions, std::uint32_t timestamp_m
     if (actions.shift_changed) set_shift_flags(actions.shift_flags);
     for (const std::uint16_t word : actions.words) {
         const bool accepted = push_key(word);  // room was kept for it when it came
-        if (accepted && !effect_pending_) {
-            effect_pending_ = true;
-            effect_due_us_ = the_machine().now_us + key_effect_us;
-            request_deadline(effect_due_us_);  // taken in a key wait, between deadlines
+        if (accepted) {
+            // Taken in a key wait too, between deadlines.
+            if (const std::uint64_t due_us = schedule_.key_entered(the_machine().now_us))
+                request_deadline(due_us);
         }
         if (watcher_ != nullptr) watcher_->key_pushed(word, accepted, event_wall_us(timestamp_ms));
     }
@@ -286,14 +274,13 @@ bool window_backend::pump() {
     // of machine time: a program that reads a key and then the shift flags
     // sees the flags of that key's moment, even when the host hands over a
     // burst of events at once.
-    while (!keys_held_ && !arrived_.empty()) {
+    while (!schedule_.keys_held() && !arrived_.empty()) {
         const arrived_change next = std::move(arrived_.front());
         arrived_.pop_front();
         arrived_words_ -= static_cast<int>(next.actions.words.size());
         if (apply(next.actions, next.timestamp_ms)) {
-            keys_held_ = true;
-            last_change_us_ = the_machine().now_us;
-            if (!arrived_.empty()) request_deadline(last_change_us_ + key_spacing_us);
+            if (const std::uint64_t due_us = schedule_.change_taken(the_machine().now_us, !arrived_.empty()))
+                request_deadline(due_us);
             return true;
         }
     }
@@ -304,7 +291,7 @@ bool window_backend::wait_host(std::uint64_t until_wall_us) {
     const std::uint64_t wall_us = realtime::wall_now_us();
     if (wall_us >= until_wall_us) return false;
     if (SDL_HasEvents(SDL_QUIT, SDL_LASTEVENT)) return true;  // host events to take in
-    if (!keys_held_ && !arrived_.empty()) return true;
+    if (!schedule_.keys_held() && !arrived_.empty()) return true;
     const std::uint64_t left_us = until_wall_us - wall_us;
     if (x_fd_ >= 0) {
         if (QLength(static_cast<Display*>(x_display_)) > 0) return true;
@@ -317,7 +304,7 @@ bool window_backend::wait_host(std::uint64_t until_wall_us) {
         if (ready < 0 && errno == EINTR) last_full_pump_wall_us_ = 0;
         return ready != 0;
     }
-    if (keys_held_) {
+    if (schedule_.keys_held()) {
         realtime::sleep_until_wall_us(wall_us + std::min(left_us, held_slice_us));
     } else {
         SDL_WaitEventTimeout(nullptr, static_cast<int>((left_us + 999) / 1000));
@@ -349,46 +336,25 @@ bool window_backend::sleep_until_due(std::uint64_t now_us) {
     return false;
 }
 
-std::uint64_t window_backend::next_deadline_us(std::uint64_t now_us) const {
-    std::uint64_t next_us = frames_.next_us();
-    if (effect_pending_) next_us = std::min(next_us, effect_due_us_);
-    // Keyboard events left queued behind a change are taken a millisecond on.
-    if (keys_held_ && !arrived_.empty()) {
-        next_us = std::min(next_us, last_change_us_ + key_spacing_us);
-    }
-    return std::max(next_us, now_us + 1);
-}
-
 std::uint64_t window_backend::on_deadline(std::uint64_t now_us) {
-    if (presenter_ == nullptr) return now_us + key_spacing_us;  // closed
+    if (presenter_ == nullptr) return now_us + realtime::present_schedule::key_spacing_us;  // closed
     end_on_signal();
-    if (keys_held_ && now_us >= last_change_us_ + key_spacing_us) keys_held_ = false;
-    const bool frame = frames_.reached(now_us);
-    const bool effect = effect_pending_ && now_us >= effect_due_us_;
-    if (effect) effect_pending_ = false;
     // The picture of this moment: the animation's frame, or what the program
     // drew for a key, shown as soon as the machine has got here.
-    if (frame || effect) present();
+    if (schedule_.on_deadline(now_us)) present();
     // The machine waits here until the host's clock catches up or a key
-    // comes (a key already queued ends it at once).
+    // comes (a key already queued ends it at once). Keyboard events left
+    // queued behind a change are taken a millisecond on.
     sleep_until_due(now_us);
-    return next_deadline_us(now_us);
+    return schedule_.next_deadline_us(now_us, !arrived_.empty());
 }
 
 // ---------------------------------------------------------------------------
 // The picture.
 
-bool window_backend::monochrome_monitor() const {
-    // The monitor is the one of the display the program chose: that of the
-    // graphics mode opened last (720 wide is the Hercules card's only mode),
-    // and before any, that of the adapter detected.
-    const machine& m = the_machine();
-    return graphics_opened_ ? m.fb.width == 720 : m.config.detected == adapter::herc;
-}
-
 bool window_backend::present_text_screen(bool whole) {
     machine& m = the_machine();
-    const std::uint64_t phase = m.now_us / text_raster::cursor_half_period_us;
+    const std::uint64_t phase = m.now_us / realtime::text_raster::cursor_half_period_us;
     if (!whole && !m.text.dirty && phase == drawn_cursor_phase_) return false;
     changed_.clear();
     if (whole) text_.invalidate();
@@ -397,13 +363,10 @@ bool window_backend::present_text_screen(bool whole) {
     drawn_cursor_phase_ = phase;
     if (!whole && changed_.empty()) return false;
     window_presenter::picture pic;
-    pic.width = text_raster::width;
-    pic.height = text_raster::height;
+    pic.width = realtime::text_raster::width;
+    pic.height = realtime::text_raster::height;
     pic.pixels = text_.pixels();
-    const bool mono = monochrome_monitor();
-    for (int i = 0; i < 16; ++i) {
-        pic.palette_rgb[i] = !mono ? pc_palette[i] : i == 0 ? 0 : i < 8 ? mono_normal : mono_bright;
-    }
+    monitor_.palette(m, pic.palette_rgb);
     presenter_->present(pic, changed_, whole);
     return true;
 }
@@ -422,11 +385,7 @@ void window_backend::present() {
         pic.width = fb.width;
         pic.height = fb.height;
         pic.pixels = fb.pixels;
-        const bool mono = monochrome_monitor();
-        for (int i = 0; i < 16; ++i) {
-            const std::uint32_t c = screen_palette(i);
-            pic.palette_rgb[i] = mono && c != 0 ? mono_bright : c;
-        }
+        monitor_.palette(m, pic.palette_rgb);
         presenter_->present(pic, fb.dirty, whole || fb.all_dirty);
         fb.dirty.clear();
         fb.all_dirty = false;
@@ -445,7 +404,7 @@ std::uint64_t window_backend::wait_timeout_us() const {
     std::uint64_t until_us = wall_us + idle_wake_us;
     // A present that found no surface (a resize under way) is tried again a
     // frame on.
-    if (presenter_->needs_whole()) until_us = wall_us + frames_.period_us();
+    if (presenter_->needs_whole()) until_us = wall_us + schedule_.frame_period_us();
     if (m.mode == screen_mode::text) {
         until_us =
             std::min(until_us, realtime::wall_due_us(pacer_.anchor(), text_.next_cursor_blink_us(m.now_us)));
@@ -460,7 +419,7 @@ bool window_backend::wait_for_key() {
         // The program is blocked in its key read and sees nothing until a key
         // comes, so shift changes before it may follow one another at once.
         end_on_signal();
-        keys_held_ = false;
+        schedule_.release_keys();
         pump();
         if (keys_waiting() > 0) return true;
         // The machine's clock keeps pace with the host's while it waits.
@@ -469,10 +428,10 @@ bool window_backend::wait_for_key() {
         if (keys_waiting() > 0) return true;
         // The program has drawn all it will until a key comes: what a key
         // just did is shown at once, not at the next frame.
-        effect_pending_ = false;
+        schedule_.presented_in_key_wait();
         present();
         if (!audio_opened_) open_audio();
-        keys_held_ = false;
+        schedule_.release_keys();
         wait_host(realtime::wall_now_us() + wait_timeout_us());
     }
 }
@@ -502,7 +461,7 @@ void window_backend::on_speaker(std::uint64_t at_us, int freq_hz) {
 
 void window_backend::on_mode_change() {
     mode_changed_ = true;
-    if (the_machine().mode == screen_mode::graphics) graphics_opened_ = true;
+    monitor_.on_mode_change(the_machine());
 }
 
 bool window_backend::text_left_on_screen() const {

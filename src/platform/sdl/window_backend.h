@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/monitor.h"
 #include "platform/host/observer.h"
 #include "platform/host/pacing.h"
+#include "platform/host/present_schedule.h"
+#include "platform/host/text_raster.h"
 #include "platform/machine.h"
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/speaker_output.h"
-#include "platform/sdl/text_raster.h"
 #include "platform/sdl/window.h"
 #include "platform/sdl/window_presenter.h"
 
@@ -55,14 +57,12 @@ private:
     bool apply(const key_actions& actions, std::uint32_t timestamp_ms);
     void present();
     void open_audio();
-    std::uint64_t next_deadline_us(std::uint64_t now_us) const;
     std::uint64_t wait_timeout_us() const;
     std::uint64_t event_wall_us(std::uint32_t timestamp_ms) const;
     void close();
     [[noreturn]] void end_by_host();
     void end_on_signal();
     bool present_text_screen(bool whole);
-    bool monochrome_monitor() const;
     bool text_left_on_screen() const;
     // The next host event, waiting up to timeout_ms for one; false if none came.
     bool next_event(SDL_Event* event, int timeout_ms);
@@ -78,16 +78,12 @@ private:
     void* x_display_ = nullptr;
     int x_fd_ = -1;
     std::uint64_t last_full_pump_wall_us_ = 0;
-    // One change to the keyboard (a key or a shift change) per millisecond of
-    // machine time: after one, further keyboard events wait in SDL's queue
-    // until the machine clock has moved on a millisecond from it.
-    bool keys_held_ = false;
-    std::uint64_t last_change_us_ = 0;
-    // A key entered at the machine's present moment: the machine runs on
-    // without sleeping until effect_due_us_, when the picture, with what the
-    // program drew for the key, is presented.
-    bool effect_pending_ = false;
-    std::uint64_t effect_due_us_ = 0;
+    // The frames, a key's present, and one change to the keyboard (a key or
+    // a shift change) per millisecond of machine time: after one, further
+    // keyboard events wait in SDL's queue until the machine clock has moved
+    // on a millisecond from it. A key entered at the machine's present
+    // moment: the machine runs on without sleeping until its present.
+    realtime::present_schedule schedule_{realtime::frame_period_us(60)};
     // Keyboard changes taken in from the host as they came, waiting for
     // their millisecond. The BIOS buffer is the only buffer of keys, as on
     // the PC: the words here are only those it will have room for, and a key
@@ -101,19 +97,16 @@ private:
     int arrived_words_ = 0;
 
     key_translator keys_;
-    text_raster text_;
+    realtime::text_raster text_;
     std::vector<rect> changed_;
     bool mode_changed_ = true;
     bool presented_ = false;  // a picture has been presented
-    // Graphics have been opened: from then on the monitor is that of the
-    // graphics mode, not that of the adapter detected.
-    bool graphics_opened_ = false;
+    realtime::monitor monitor_;
     // The player closed the window, or a signal ended the program.
     bool ended_by_host_ = false;
     std::uint64_t drawn_cursor_phase_ = ~0ull;
 
     realtime::clock_pacer pacer_;
-    realtime::frame_grid frames_{realtime::frame_period_us(60)};
 
     // The audio device is opened at the first sleep after the first present,
     // so that opening it (slow where there is no sound card) does not hold

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/fonts/fonts.h"
+#include "platform/host/text_raster.h"
 #include "platform/sdl/picture_scaler.h"
-#include "platform/sdl/text_raster.h"
 
 namespace {
 
@@ -157,7 +157,7 @@ TEST(PictureScaler, ChangedRectanglesMatchAWholePaint) {
 
 struct screen_fixture : testing::Test {
     pc::text_screen screen{};
-    pc::sdl::text_raster raster;
+    pc::realtime::text_raster raster;
     std::vector<rect> changed;
 
     screen_fixture() {
@@ -166,10 +166,12 @@ struct screen_fixture : testing::Test {
         screen.cursor_x = 79;
         screen.cursor_y = 24;
     }
-    std::uint8_t pixel(int x, int y) const { return raster.pixels()[y * pc::sdl::text_raster::width + x]; }
+    std::uint8_t pixel(int x, int y) const {
+        return raster.pixels()[y * pc::realtime::text_raster::width + x];
+    }
     // Machine times in the cursor's lit and dark phases.
     static constexpr std::uint64_t lit_us = 0;
-    static constexpr std::uint64_t dark_us = pc::sdl::text_raster::cursor_half_period_us;
+    static constexpr std::uint64_t dark_us = pc::realtime::text_raster::cursor_half_period_us;
 };
 
 TEST_F(screen_fixture, DrawsGlyphsInTheirAttributes) {

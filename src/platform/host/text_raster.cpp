@@ -1,9 +1,9 @@
 // The text screen as a monitor shows it (see text_raster.h).
-#include "platform/sdl/text_raster.h"
+#include "platform/host/text_raster.h"
 
 #include "platform/fonts/fonts.h"
 
-namespace pc::sdl {
+namespace pc::realtime {
 
 namespace {
 // The cursor is the underline of the VGA's default cursor shape.
@@ -48,4 +48,4 @@ std::uint64_t text_raster::next_cursor_blink_us(std::uint64_t now_us) const {
     return (now_us / cursor_half_period_us + 1) * cursor_half_period_us;
 }
 
-}  // namespace pc::sdl
+}  // namespace pc::realtime

@@ -10,7 +10,7 @@
 
 #include "platform/machine.h"
 
-namespace pc::sdl {
+namespace pc::realtime {
 
 class text_raster {
 public:
@@ -48,4 +48,4 @@ private:
     bool valid_ = false;
 };
 
-}  // namespace pc::sdl
+}  // namespace pc::realtime

@@ -1,0 +1,226 @@
+// The web backend of the real-time virtual PC (see web_backend.h). The
+// browser's side is the page's script (page.html): these calls reach it as
+// Module.page.
+#include "platform/web/web_backend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <emscripten.h>
+#include <memory>
+
+#include "platform/host/host_clock.h"
+#include "platform/web/page.h"
+
+namespace {
+
+// clang-format off
+EM_JS(void, page_resize, (int width, int height), { Module.page.resize(width, height); });
+EM_JS(void, page_present, (const std::uint8_t* pixels, int width, int left, int top, int right, int bottom,
+                           const std::uint32_t* palette), {
+    Module.page.present(HEAPU8, pixels, width, left, top, right, bottom, HEAPU32.subarray(palette >> 2, (palette >> 2) + 16));
+});
+EM_JS(void, page_presented, (), { Module.page.presented(); });
+// The next keyboard event the page has queued: its code and key as UTF-8
+// into the buffers given, and its state as bits (see web_backend::take_keys);
+// -1 when none waits.
+EM_JS(int, page_next_key, (char* code, int code_size, char* key, int key_size), {
+    return Module.page.nextKey((c, k) => { stringToUTF8(c, code, code_size); stringToUTF8(k, key, key_size); });
+});
+EM_JS(int, page_keys_waiting, (), { return Module.page.keysWaiting(); });
+// Yields to the browser for up to ms milliseconds; a key event ends the
+// wait sooner when wake_on_key.
+EM_ASYNC_JS(void, page_yield, (double ms, int wake_on_key), { await Module.page.yield(ms, wake_on_key); });
+EM_JS(void, page_speaker, (double due_ms, double hz), { Module.page.speaker(due_ms, hz); });
+EM_JS(void, page_ended, (int status), { Module.page.ended(status); });
+// clang-format on
+
+// The bits of page_next_key's answer.
+constexpr int key_down = 1, key_repeat = 2, key_shift = 4, key_ctrl = 8, key_alt = 16, key_num_lock = 32;
+
+// Behind the host's clock by more than this (a tab in the background, whose
+// timers the browser slows to one a second), the machine is let off rather
+// than raced to catch up.
+constexpr std::uint64_t max_lag_us = 100'000;
+// A key wait wakes at least this often even with nothing to do.
+constexpr std::uint64_t idle_wake_us = 250'000;
+
+// The PIT divides its clock by a 16-bit whole number: the tone the speaker
+// makes for sound(freq_hz).
+double pit_tone_hz(int freq_hz) {
+    constexpr double pit_clock_hz = 1'193'182.0;
+    std::uint32_t divisor = static_cast<std::uint32_t>(pit_clock_hz) / static_cast<std::uint32_t>(freq_hz);
+    divisor &= 0xFFFF;
+    return pit_clock_hz / (divisor == 0 ? 0x10000 : divisor);
+}
+
+double to_ms(std::uint64_t us) { return static_cast<double>(us) / 1000.0; }
+
+}  // namespace
+
+namespace pc::web {
+
+std::unique_ptr<backend> open_page() { return std::make_unique<web_backend>(); }
+
+void tell_page_ended(int status) { page_ended(status); }
+
+web_backend::web_backend() = default;
+
+// ---------------------------------------------------------------------------
+// Keys.
+
+bool web_backend::take_keys() {
+    if (schedule_.keys_held()) return false;
+    char code[32];
+    char key[32];
+    for (;;) {
+        const int state = page_next_key(code, sizeof code, key, sizeof key);
+        if (state < 0) return false;
+        const web_key_event event{code,
+                                  key,
+                                  (state & key_down) != 0,
+                                  (state & key_repeat) != 0,
+                                  (state & key_shift) != 0,
+                                  (state & key_ctrl) != 0,
+                                  (state & key_alt) != 0,
+                                  (state & key_num_lock) != 0};
+        // Alt+Enter is the page's own, done in its key handler (a full
+        // screen needs the player's gesture); the machine never sees it.
+        const realtime::key_actions actions = keys_.on_key(event);
+        if (actions.shift_changed) set_shift_flags(actions.shift_flags);
+        for (const std::uint16_t word : actions.words) {
+            // A key that finds the BIOS buffer full is lost, as on the PC.
+            if (!push_key(word)) continue;
+            if (const std::uint64_t due_us = schedule_.key_entered(the_machine().now_us))
+                request_deadline(due_us);
+        }
+        if (!actions.shift_changed && actions.words.empty()) continue;
+        if (const std::uint64_t due_us =
+                schedule_.change_taken(the_machine().now_us, page_keys_waiting() > 0))
+            request_deadline(due_us);
+        return true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Pacing.
+
+bool web_backend::sleep_until_due(std::uint64_t now_us) {
+    const std::uint64_t due_us = pacer_.sleep_until_wall_us(now_us, realtime::wall_now_us(), max_lag_us);
+    if (pacer_.forgiven_us() != 0) note_stall(pacer_.forgiven_us());
+    for (;;) {
+        if (take_keys()) return true;
+        const std::uint64_t wall_us = realtime::wall_now_us();
+        // Behind the host's clock: no yield. A yield ends late more often
+        // than not (a nested timer waits 4 ms at the least): the machine is
+        // behind then, and runs on until the next frame's yield makes it up.
+        if (wall_us >= due_us) return false;
+        page_yield(to_ms(due_us - wall_us), schedule_.keys_held() ? 0 : 1);
+    }
+}
+
+std::uint64_t web_backend::on_deadline(std::uint64_t now_us) {
+    if (schedule_.on_deadline(now_us)) present();
+    sleep_until_due(now_us);
+    return schedule_.next_deadline_us(now_us, page_keys_waiting() > 0);
+}
+
+bool web_backend::wait_for_key() {
+    machine& m = the_machine();
+    for (;;) {
+        // The program is blocked in its key read and sees nothing until a
+        // key comes, so shift changes before it may follow one another.
+        schedule_.release_keys();
+        while (take_keys() && keys_waiting() == 0) schedule_.release_keys();
+        if (keys_waiting() > 0) return true;
+        const std::uint64_t reached_us = pacer_.reached_us(m.now_us, realtime::wall_now_us());
+        if (reached_us > m.now_us) advance_clock_to(reached_us);
+        if (keys_waiting() > 0) return true;
+        // The program has drawn all it will until a key comes.
+        schedule_.presented_in_key_wait();
+        present();
+        std::uint64_t until_us = m.now_us + idle_wake_us;
+        if (m.mode == screen_mode::text) until_us = std::min(until_us, text_.next_cursor_blink_us(m.now_us));
+        const std::uint64_t wall_us = realtime::wall_now_us();
+        const std::uint64_t due_wall_us = realtime::wall_due_us(pacer_.anchor(), until_us);
+        page_yield(due_wall_us > wall_us ? to_ms(due_wall_us - wall_us) : 0, 1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The picture.
+
+void web_backend::show(const std::uint8_t* pixels, int width, int height, const std::vector<rect>& rects,
+                       bool whole) {
+    std::uint32_t rgb[16];
+    monitor_.palette(the_machine(), rgb);
+    // The canvas's pixels are bytes R, G, B, A in memory: one 32-bit word
+    // each on a little-endian machine.
+    std::uint32_t canvas[16];
+    for (int i = 0; i < 16; ++i) {
+        canvas[i] = 0xFF000000u | (rgb[i] & 0xFF) << 16 | (rgb[i] & 0xFF00) | (rgb[i] >> 16 & 0xFF);
+    }
+    if (width != shown_width_ || height != shown_height_) {
+        shown_width_ = width;
+        shown_height_ = height;
+        page_resize(width, height);
+        whole = true;
+    }
+    if (whole) {
+        page_present(pixels, width, 0, 0, width - 1, height - 1, canvas);
+    } else {
+        for (const rect& r : rects) page_present(pixels, width, r.left, r.top, r.right, r.bottom, canvas);
+    }
+    page_presented();
+}
+
+void web_backend::draw_text_screen(bool whole) {
+    machine& m = the_machine();
+    const std::uint64_t phase = m.now_us / realtime::text_raster::cursor_half_period_us;
+    if (!whole && !m.text.dirty && phase == drawn_cursor_phase_) return;
+    changed_.clear();
+    if (whole) text_.invalidate();
+    text_.update(m.text, m.now_us, changed_);
+    m.text.dirty = false;
+    drawn_cursor_phase_ = phase;
+    if (!whole && changed_.empty()) return;
+    show(text_.pixels(), realtime::text_raster::width, realtime::text_raster::height, changed_, whole);
+}
+
+void web_backend::present() {
+    machine& m = the_machine();
+    const bool whole = mode_changed_;
+    if (m.mode == screen_mode::text) {
+        draw_text_screen(whole);
+    } else {
+        framebuffer& fb = m.fb;
+        if (!whole && !fb.all_dirty && fb.dirty.empty()) return;
+        show(fb.pixels, fb.width, fb.height, fb.dirty, whole || fb.all_dirty);
+        fb.dirty.clear();
+        fb.all_dirty = false;
+    }
+    mode_changed_ = false;
+}
+
+void web_backend::on_mode_change() {
+    mode_changed_ = true;
+    monitor_.on_mode_change(the_machine());
+}
+
+// ---------------------------------------------------------------------------
+// The speaker and the end.
+
+void web_backend::on_speaker(std::uint64_t at_us, int freq_hz) {
+    // The machine may be ahead of the host's clock: the change is placed at
+    // the host time its moment falls on, and the page schedules it there on
+    // the audio clock.
+    const std::uint64_t due_wall_us = realtime::wall_due_us(pacer_.anchor(), at_us);
+    page_speaker(to_ms(due_wall_us), freq_hz > 0 ? pit_tone_hz(freq_hz) : 0.0);
+}
+
+void web_backend::on_exit(int status) {
+    (void)status;
+    // The last screen stays on the canvas, to be read.
+    present();
+}
+
+}  // namespace pc::web

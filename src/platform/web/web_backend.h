@@ -1,0 +1,60 @@
+// The web backend of the real-time virtual PC: the page's canvas is the
+// monitor, its keyboard events the PC's keyboard, WebAudio the speaker. It
+// paces the machine as the window does: the machine runs ahead of the
+// host's clock to the next frame boundary, presents the picture of that
+// moment, and yields to the browser until the host's clock gets there or a
+// key comes. Yielding is the only way a page waits: the program is
+// suspended (ASYNCIFY) and resumed by a timer or a key event.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/host/monitor.h"
+#include "platform/host/pacing.h"
+#include "platform/host/present_schedule.h"
+#include "platform/host/text_raster.h"
+#include "platform/machine.h"
+#include "platform/web/web_keys.h"
+
+namespace pc::web {
+
+class web_backend final : public backend {
+public:
+    web_backend();
+
+    std::uint64_t on_deadline(std::uint64_t now_us) override;
+    bool wait_for_key() override;
+    void on_speaker(std::uint64_t at_us, int freq_hz) override;
+    void on_mode_change() override;
+    void on_exit(int status) override;
+
+private:
+    // Takes in the page's next keyboard change, if one is due: true when one
+    // changed the machine's keyboard.
+    bool take_keys();
+    // Yields while the machine at now_us is ahead of the host's clock; true
+    // when a keyboard change was taken in meanwhile.
+    bool sleep_until_due(std::uint64_t now_us);
+    void present();
+    void draw_text_screen(bool whole);
+    void show(const std::uint8_t* pixels, int width, int height, const std::vector<rect>& rects, bool whole);
+
+    web_key_translator keys_;
+    realtime::text_raster text_;
+    realtime::monitor monitor_;
+    realtime::clock_pacer pacer_;
+    // The frames, a key's present, and one keyboard change per millisecond
+    // of machine time, as in the window: a program that reads a key and then
+    // the shift flags sees those of that key's moment, however many events
+    // the page has queued.
+    realtime::present_schedule schedule_{realtime::frame_period_us(60)};
+    std::vector<rect> changed_;
+    // The canvas's size now: a new size repaints the whole picture.
+    int shown_width_ = 0;
+    int shown_height_ = 0;
+    bool mode_changed_ = true;
+    std::uint64_t drawn_cursor_phase_ = ~0ull;
+};
+
+}  // namespace pc::web
