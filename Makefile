@@ -40,11 +40,12 @@ sanitize: deps
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 
 # Builds and runs every test, then again with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, then the page's tests in headless Chromium.
 test: debug
 	ctest --test-dir $(BUILD)/debug --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory sanitize
 	ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory web-test
 
 # Writes the golden games' traces anew from their records (tests/golden), for
 # a change that moves what the game shows: the new traces show as a diff.
