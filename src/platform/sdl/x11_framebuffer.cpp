@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <SDL_syswm.h>
@@ -137,6 +138,11 @@ bool x11_framebuffer::resize(int width, int height) {
         destroy_image(image);
         return false;
     }
+    // Fresh shared memory faults in a page at a time as it is first written,
+    // which costs more than the first picture itself (a millisecond and more
+    // a megabyte): the pages are made at once instead. An older kernel
+    // without it faults them in as before.
+    madvise(x_->segment.shmaddr, bytes, MADV_POPULATE_WRITE);
     image->data = x_->segment.shmaddr;
     x_->segment.readOnly = False;
 
