@@ -1,8 +1,9 @@
 // The host window that is the machine's monitor: it shows an indexed picture
 // at 4:3, scaled to fit with sharp pixels and letterboxing, and copies only
-// the rectangles that changed. It draws into the window's own framebuffer
-// (SDL's window surface with framebuffer acceleration off), which on an X
-// server without a GPU costs far less than SDL's OpenGL renderer; where a
+// the rectangles that changed. On an X server it draws into memory shared
+// with the server (x11_framebuffer.h), handed over without waiting for it;
+// elsewhere into SDL's window surface with framebuffer acceleration off,
+// which without a GPU costs far less than SDL's OpenGL renderer; where a
 // host offers no such framebuffer it falls back to a streaming texture.
 #pragma once
 
