@@ -100,6 +100,25 @@ void window_presenter::present(const picture& pic, const std::vector<rect>& chan
     }
 }
 
+void window_presenter::paint(const picture& pic, const std::vector<rect>& changed, bool whole,
+                             std::uint32_t* dest, int pitch_px, std::uint32_t black) {
+    update_rects_.clear();
+    if (whole) {
+        // Letterbox bars and all: the window is black where the picture is not.
+        for (int y = 0; y < window_h_; ++y)
+            std::fill_n(dest + static_cast<std::ptrdiff_t>(y) * pitch_px, window_w_, black);
+        scaler_.paint(pic.pixels, {0, 0, pic.width - 1, pic.height - 1}, palette_native_, dest, pitch_px);
+        update_rects_.push_back({0, 0, window_w_, window_h_});
+        return;
+    }
+    for (const rect& r : changed) {
+        const window_rect area = scaler_.window_area(r);
+        if (area.w == 0 || area.h == 0) continue;
+        scaler_.paint(pic.pixels, r, palette_native_, dest, pitch_px);
+        update_rects_.push_back({area.x, area.y, area.w, area.h});
+    }
+}
+
 void window_presenter::present_to_x11(const picture& pic, const std::vector<rect>& changed, bool whole) {
     int window_w = 0, window_h = 0;
     SDL_GetWindowSizeInPixels(window_, &window_w, &window_h);
@@ -117,23 +136,8 @@ void window_presenter::present_to_x11(const picture& pic, const std::vector<rect
     set_picture(pic, window_w, window_h);
     whole = whole || needs_whole_;
     for (int i = 0; i < 16; ++i) palette_native_[i] = x11_->native(palette_rgb_[i]);
-    std::uint32_t* dest = x11_->pixels();
-    const int pitch_px = x11_->pitch_px();
-    if (whole) {
-        // Letterbox bars and all: the window is black where the picture is not.
-        const std::uint32_t black = x11_->native(0);
-        for (int y = 0; y < window_h; ++y)
-            std::fill_n(dest + static_cast<std::ptrdiff_t>(y) * pitch_px, window_w, black);
-        scaler_.paint(pic.pixels, {0, 0, pic.width - 1, pic.height - 1}, palette_native_, dest, pitch_px);
-        x11_->send({0, 0, window_w, window_h});
-    } else {
-        for (const rect& r : changed) {
-            const window_rect area = scaler_.window_area(r);
-            if (area.w == 0 || area.h == 0) continue;
-            scaler_.paint(pic.pixels, r, palette_native_, dest, pitch_px);
-            x11_->send(area);
-        }
-    }
+    paint(pic, changed, whole, x11_->pixels(), x11_->pitch_px(), x11_->native(0));
+    for (const SDL_Rect& r : update_rects_) x11_->send({r.x, r.y, r.w, r.h});
     x11_->flush();
     needs_whole_ = false;
 }
@@ -161,24 +165,7 @@ bool window_presenter::present_to_surface(const picture& pic, const std::vector<
         pitch_px = surface->w;
     }
 
-    update_rects_.clear();
-    if (whole) {
-        // Letterbox bars and all: the window is black where the picture is not.
-        if (direct) {
-            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        } else {
-            std::fill(shadow_.begin(), shadow_.end(), 0xFF000000u);
-        }
-        scaler_.paint(pic.pixels, {0, 0, pic.width - 1, pic.height - 1}, palette_native_, dest, pitch_px);
-        update_rects_.push_back({0, 0, surface->w, surface->h});
-    } else {
-        for (const rect& r : changed) {
-            const window_rect area = scaler_.window_area(r);
-            if (area.w == 0 || area.h == 0) continue;
-            scaler_.paint(pic.pixels, r, palette_native_, dest, pitch_px);
-            update_rects_.push_back({area.x, area.y, area.w, area.h});
-        }
-    }
+    paint(pic, changed, whole, dest, pitch_px, direct ? SDL_MapRGB(surface->format, 0, 0, 0) : 0xFF000000u);
     if (update_rects_.empty()) return true;
     if (!direct) {
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);

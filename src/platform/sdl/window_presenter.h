@@ -55,6 +55,11 @@ public:
 
 private:
     explicit window_presenter(SDL_Window* window) : window_(window) {}
+    // Paints into dest (pitch_px to a row, in the window's pixel format,
+    // black its black) what must be shown, the whole window or the changed
+    // rectangles, and lists the window rectangles painted in update_rects_.
+    void paint(const picture& pic, const std::vector<rect>& changed, bool whole, std::uint32_t* dest,
+               int pitch_px, std::uint32_t black);
     void present_to_x11(const picture& pic, const std::vector<rect>& changed, bool whole);
     bool present_to_surface(const picture& pic, const std::vector<rect>& changed, bool whole);
     void present_to_texture(const picture& pic, const std::vector<rect>& changed, bool whole);
