@@ -8,6 +8,7 @@
 #include "keyboard/guided_practice.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "state/game_observer.h"
 #include "state/settings.h"
 #include "text/practice_file_chooser.h"
 
@@ -106,6 +107,7 @@ std::int16_t level_menu(practice_line* practice_text, std::int16_t* line_count, 
                 key_acted = menu_done = true;
             } else if (key >= '2' && key <= '4') {
                 pace_count = level_pace(key);
+                observer_of_games().game_started(game_kind::drill, key - '0');
                 result = menu_level;
                 key_acted = menu_done = true;
             } else if (key == '1') {

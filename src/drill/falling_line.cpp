@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
+#include "state/game_observer.h"
 #include "state/program_state.h"
 
 namespace {
@@ -94,6 +95,7 @@ void set_up_line(char* practice_line) {
         pc::getimage(line_x, first_line_top, right, bottom, the_line.line_image);
     }
     the_line.start_ticks = pc::biostime(0, 0);
+    observer_of_games().line_started();
 }
 
 void take_correct_key(int x) {
@@ -144,7 +146,9 @@ void handle_key() {
     if (the_line.typed[0] != enter_key) {
         pc::outtextxy(x, text_row_y, the_line.typed);
     }
-    if (the_line.typed[0] == the_line.expected) {
+    const bool right = the_line.typed[0] == the_line.expected;
+    observer_of_games().key_judged(the_line.expected, the_line.typed[0], right);
+    if (right) {
         take_correct_key(x);
     } else {
         take_wrong_key(x);

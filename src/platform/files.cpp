@@ -220,6 +220,7 @@ FILE* fopen(const char* name, const char* mode) {
         return nullptr;
     }
     open_files.push_back(FILE{host, binary, false});
+    if (the_machine().config.file_opened) the_machine().config.file_opened(name, path.string());
     return &open_files.back();
 }
 

@@ -57,6 +57,9 @@ struct machine_config {
     // its Escape ends the program with status 0 as closing the window does.
     bool replaying = false;
     std::vector<input_event> replay;
+    // Told of every file the program opens, by the name it gave and the host
+    // path it was found at, once it is open (the host keeps what the game read).
+    std::function<void(const std::string& dos_name, const std::string& host_path)> file_opened;
 };
 
 // ---------------------------------------------------------------------------

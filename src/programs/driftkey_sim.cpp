@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/headless/script.h"
 #include "platform/headless/simulation.h"
 #include "platform/record.h"
+#include "progress/keeper.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ const char usage_text[] =
     "  --ticks N             the BIOS clock at start\n"
     "  --trace FILE          write the trace\n"
     "  --record FILE         write a record of the run's input\n"
+    "  --history DIR         keep the games played in DIR (history.jsonl, records/, texts/)\n"
     "  --final-shot FILE.png the screen at the end\n"
     "  --idle SECONDS        virtual time after the script before the run is stopped (default 30)\n"
     "  --fail-register driver|font\n"
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
     // What the command line set itself wins over what the script says.
     bool time_given = false, ticks_given = false, adapter_given = false;
     std::string record_path;
+    std::string history_dir;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string option = argv[i];
@@ -102,6 +106,9 @@ int main(int argc, char** argv) {
             opts.trace_path = value;
         } else if (option == "--record") {
             record_path = value;
+        } else if (option == "--history") {
+            if (value[0] == '\0') return usage_error("--history needs a folder");
+            history_dir = value;
         } else if (option == "--final-shot") {
             opts.final_shot_path = value;
         } else if (option == "--idle") {
@@ -141,17 +148,32 @@ int main(int argc, char** argv) {
     game_args.push_back(nullptr);
 
     std::FILE* record = nullptr;
+    const std::vector<std::string> recorded_args(game_args.begin() + 1, game_args.end() - 1);
     if (!record_path.empty()) {
         record = std::fopen(record_path.c_str(), "w");
         if (record == nullptr)
             return usage_error("cannot write " + record_path + ": " + std::strerror(errno));
-        std::vector<std::string> recorded_args(game_args.begin() + 1, game_args.end() - 1);
         pc::write_record_header(record, opts.machine, recorded_args, "driftkey-sim");
         opts.machine.record = record;
+    }
+    std::unique_ptr<progress::history_keeper> keeper;
+    if (!history_dir.empty()) {
+        keeper = std::make_unique<progress::history_keeper>(progress::history_place{history_dir}, "simulator",
+                                                            DRIFTKEY_VERSION);
+        if (record != nullptr) {
+            keeper->mirror_record(record, record_path);
+        } else if ((opts.machine.record = keeper->open_record()) != nullptr) {
+            pc::write_record_header(opts.machine.record, opts.machine, recorded_args, "driftkey-sim");
+        }
+        keeper->watch(&opts.machine);
     }
 
     pc::sim::result result = pc::sim::run(
         opts, [&] { return driftkey_main(static_cast<int>(game_args.size() - 1), game_args.data()); });
+    if (keeper != nullptr) {
+        const std::string problem = keeper->finish();
+        if (!problem.empty()) std::fprintf(stderr, "driftkey-sim: %s\n", problem.c_str());
+    }
     const bool record_written = record == nullptr || std::ferror(record) == 0;
     if (record != nullptr && (std::fclose(record) != 0 || !record_written)) {
         result.output_errors.push_back("the record " + record_path + " was not written whole");

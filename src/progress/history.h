@@ -43,11 +43,12 @@ struct line_entry {
 
 // What the record holds of one character that should have been typed.
 struct key_entry {
-    int presses = 0;                      // keys judged where it was expected
-    int wrong = 0;                        // of them wrong
-    std::map<std::string, int> instead;   // the wrong keys typed in its place
-    double median_ms = 0;                 // time from the key before, over
-    double mean_ms = 0;                   // the judged keys with a key before
+    int presses = 0;                     // keys judged where it was expected
+    int wrong = 0;                       // of them wrong
+    std::map<std::string, int> instead;  // the wrong keys typed in its place
+    double median_ms = 0;                // time from the key before in its line,
+    double mean_ms = 0;                  // over the keys judged with one before
+    int timed = 0;                       // how many had one (0: no time known)
 };
 
 // One kept game.
@@ -64,11 +65,10 @@ struct history_entry {
     std::string record;   // the record, relative to the history folder
     double start_s = 0;   // the game's start and end on the record's clock
     double end_s = 0;
-    std::string ended;    // "report" (the last line played), "escape"; guided: "done", "escape"
+    std::string ended;  // "report" (the last line played), "escape"; guided: "done", "escape"
     std::vector<line_entry> lines;
-    int best_burst = 0;   // the end report's (drill)
-    int typed = 0;        // correct keys, as the report's summary counts them
-    int quality = 0;      // the report's typing quality
+    int best_burst = 0;                     // the end report's (drill)
+    int typed = 0;                          // correct keys, as the report's summary counts them
     std::map<std::string, int> wrong_keys;  // the report's tally by character
     std::map<std::string, key_entry> keys;  // by character that should have been typed
     // Every practice file the run had opened by the game's end, by the name

@@ -8,4 +8,6 @@ game_observer* current_observer = &no_observer;
 
 game_observer& observer_of_games() { return *current_observer; }
 
-void set_game_observer(game_observer* watcher) { current_observer = watcher != nullptr ? watcher : &no_observer; }
+void set_game_observer(game_observer* watcher) {
+    current_observer = watcher != nullptr ? watcher : &no_observer;
+}

@@ -28,7 +28,6 @@ struct shown_line {
 struct shown_report {
     std::int16_t best_burst = 0;
     std::int16_t typed = 0;
-    std::int16_t quality = 0;
     const std::int16_t* tally = nullptr;
 };
 
