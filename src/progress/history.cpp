@@ -212,13 +212,15 @@ std::string append_history_line(const history_place& place, const std::string& l
     // A line torn by a crash is ended first, so that it spoils only itself.
     std::string whole = line + "\n";
     struct stat info {};
+    const bool sized = ::fstat(fd, &info) == 0;
     char last = '\n';
-    if (::fstat(fd, &info) == 0 && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 &&
-        last != '\n')
+    if (sized && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
         whole.insert(whole.begin(), '\n');
     std::string result;
     if (!write_all(fd, whole.data(), whole.size())) {
         result = errno_text("cannot write " + path);
+        // What a full disk let through is taken back: no half line is left.
+        if (sized) (void)!::ftruncate(fd, info.st_size);
     } else if (::fsync(fd) != 0) {
         result = errno_text("cannot sync " + path);
     }
@@ -280,6 +282,8 @@ read_history_result read_history(const history_place& place) {
         if (!from_json_line(line, &entry, &error)) {
             result.warnings.push_back(place.history_file() + ":" + std::to_string(number) +
                                       ": skipped, not a whole history line (" + error + ")");
+            result.skipped.push_back(number);
+            result.torn_end = in.eof();
             continue;
         }
         result.entries.push_back(std::move(entry));

@@ -110,7 +110,9 @@ struct read_history_result {
     std::vector<history_entry> entries;
     std::vector<std::size_t> line_numbers;
     std::vector<std::string> warnings;
-    bool missing = false;  // no history file at all
+    std::vector<std::size_t> skipped;  // the line numbers of the lines skipped
+    bool torn_end = false;             // the last line skipped had no newline (a write cut short)
+    bool missing = false;              // no history file at all
 };
 read_history_result read_history(const history_place& place);
 

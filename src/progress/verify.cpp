@@ -271,18 +271,25 @@ verify_report verify_history(const history_place& place, const game_main& game, 
         return report;
     }
     report.entries = history.entries.size();
+    // A garbled line is damage; a last line cut short is a game whose write a
+    // crash stopped, told only as a warning.
+    for (std::size_t i = 0; i < history.skipped.size(); ++i) {
+        if (i + 1 == history.skipped.size() && history.torn_end) break;
+        report.findings.push_back({history.skipped[i], "not a whole history line"});
+    }
 
     // One job for each record that is still there; a line whose record or
     // text is gone is named without a replay.
     std::vector<replay_job> jobs;
     std::map<std::string, std::size_t> job_of;
-    std::vector<std::size_t> waiting;
+    std::size_t records_gone = 0;
     for (std::size_t i = 0; i < history.entries.size(); ++i) {
         const history_entry& entry = history.entries[i];
         const std::size_t line = history.line_numbers[i];
         std::error_code code;
         if (entry.record.empty() || !fs::is_regular_file(place.dir + "/" + entry.record, code)) {
             report.findings.push_back({line, "its record " + entry.record + " is gone"});
+            ++records_gone;
             continue;
         }
         std::string gone;
@@ -301,9 +308,8 @@ verify_report verify_history(const history_place& place, const game_main& game, 
         for (const auto& [name, hash] : entry.files) job.files.emplace(name, hash);
         job.entries.push_back(i);
     }
-    if (!history.entries.empty() && report.findings.size() == history.entries.size() && jobs.empty()) {
-        report.findings.insert(report.findings.begin(),
-                               {0, "no line of the history has its record or text: the records are gone"});
+    if (!history.entries.empty() && records_gone == history.entries.size()) {
+        report.findings.push_back({0, "no line of the history has its record: the records are gone"});
     }
     report.records = jobs.size();
 
