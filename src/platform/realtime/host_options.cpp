@@ -33,7 +33,9 @@ bool parse_host_options(int argc, const char* const* argv, host_options* out, st
                             : option == "--history" ? &out->history_dir
                                                     : nullptr;
         if (path != nullptr) {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') return *error = option + " needs a file name", false;
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+                return *error = option + (option == "--history" ? " needs a folder" : " needs a file name"),
+                       false;
             *path = argv[++i];
         } else if (option == "--fullscreen") {
             out->fullscreen = true;
