@@ -29,7 +29,6 @@ cleanup() {
 trap cleanup EXIT
 # The games played here are kept in the scratch folder, not the home folder.
 export XDG_DATA_HOME="$work/data"
-history="$work/data/driftkey"
 
 failures=0
 check() {  # check DESCRIPTION COMMAND...
@@ -444,7 +443,8 @@ fi
 # simulator and the one in the window give the trace the game gave.
 same_trace() { cmp -s "$work/game.trace" "$1" || { diff "$work/game.trace" "$1" | head -n 6; false; }; }
 with_practice_file
-start "$driftkey" --mute --record "$work/game.rec" --trace "$work/game.trace"
+history="$work/kept"
+start "$driftkey" --mute --record "$work/game.rec" --trace "$work/game.trace" --history "$history"
 window=$(find_window)
 if [ -n "$window" ] && looks rec_welcome '[ "$(row_lit rec_welcome 0)" -gt 2000 ]'; then
   focus
@@ -472,9 +472,9 @@ if [ -n "$window" ] && looks rec_welcome '[ "$(row_lit rec_welcome 0)" -gt 2000 
   check "... and finds that the replay ended as the record did" test ! -s "$work/sim.err"
   check "the game is kept, one line in the history" test "$(wc -l <"$history/history.jsonl")" = 1
   check "... played in the window, ended by Escape" grep -q '"where":"window".*"ended":"escape"' "$history/history.jsonl"
-  check "... with the record that was written, copied into records/" cmp -s "$work/game.rec" "$history"/records/*.rec
+  check "... with the record that was written, copied into records/" cmp -s "$work/game.rec" "$(ls "$history"/records/*.rec)"
   check "... and its record proves it" "$stats" --history "$history" --verify
-  start "$driftkey" --mute --replay "$work/game.rec" --trace "$work/replay.trace"
+  start "$driftkey" --mute --replay "$work/game.rec" --trace "$work/replay.trace" --history "$history"
   wait_end
   check "the window replays the record to the same trace, status $status" same_trace "$work/replay.trace"
   check "... and keeps no game of it" test "$(wc -l <"$history/history.jsonl")" = 1
