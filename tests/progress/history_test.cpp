@@ -14,16 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_files.h"
+
 namespace fs = std::filesystem;
 using progress::history_entry;
 using progress::history_place;
+using progress_test::read_file;
+using progress_test::scratch_dir;
 
 namespace {
-
-std::string scratch_dir() {
-    char pattern[] = "/tmp/driftkey-history-test-XXXXXX";
-    return ::mkdtemp(pattern);
-}
 
 history_entry drill_entry() {
     history_entry e;
@@ -203,9 +202,7 @@ TEST(History, TextsAreKeptOnceByTheirHash) {
     EXPECT_EQ(hash, progress::sha256_hex("the cat sat\n"));
     EXPECT_EQ(progress::store_text(place, "the cat sat\n", &error), hash);
     EXPECT_EQ(std::distance(fs::directory_iterator(place.texts_dir()), fs::directory_iterator()), 1);
-    std::ifstream in(place.texts_dir() + "/" + hash);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "the cat sat\n");
+    EXPECT_EQ(read_file(place.texts_dir() + "/" + hash), "the cat sat\n");
     fs::remove_all(place.dir);
 }
 

@@ -14,16 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_files.h"
+
 namespace fs = std::filesystem;
+using progress_test::read_file;
+using progress_test::scratch_dir;
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct run_result {
     int status = -1;
@@ -42,11 +39,6 @@ run_result play_golden(const std::string& scratch, const std::string& name, cons
     result.error_output = read_file(scratch + "/stderr");
     result.trace = read_file(scratch + "/trace");
     return result;
-}
-
-std::string scratch_dir() {
-    char pattern[] = "/tmp/driftkey-keeper-test-XXXXXX";
-    return ::mkdtemp(pattern);
 }
 
 void expect_game_untouched_and_one_line(const run_result& run, const std::string& name) {

@@ -12,17 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
+#include "scratch_files.h"
 
 namespace fs = std::filesystem;
+using progress_test::read_file;
+using progress_test::scratch_dir;
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> history_lines(const progress::history_place& place) {
     std::vector<std::string> lines;
@@ -41,8 +37,7 @@ void write_lines(const progress::history_place& place, const std::vector<std::st
 class Verify : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/driftkey-verify-test-XXXXXX";
-        made_ = ::mkdtemp(pattern);
+        made_ = scratch_dir();
         for (const char* game : {"clean-beginner", "wrong-keys-lost-line", "guided-practice"}) {
             const std::string command = std::string(DRIFTKEY_SIM) +
                                         " --dir " GOLDEN_DIR " --script " GOLDEN_DIR "/" + game +
