@@ -81,10 +81,7 @@ game_watcher::game_watcher(std::string where, std::string version, std::string r
 void game_watcher::file_opened(const std::string& dos_name, const std::string& host_path) {
     std::ifstream in(host_path, std::ios::binary);
     if (!in) return;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::string hash = sha256_hex(bytes);
-    files_[dos_name] = hash;
-    texts_.emplace(hash, std::move(bytes));
+    opened_[dos_name].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void game_watcher::game_started(game_kind kind, int level) {
@@ -192,8 +189,13 @@ void game_watcher::game_ended() {
         }
         entry_.keys[name] = key.counts;
     }
-    entry_.files = files_;
-    for (const auto& [name, hash] : files_) {
+    // Hashed only now: the hash's library costs memory from its first use,
+    // which a run that keeps no game never pays.
+    entry_.files.clear();
+    for (const auto& [name, bytes] : opened_) {
+        const std::string hash = sha256_hex(bytes);
+        entry_.files[name] = hash;
+        texts_.emplace(hash, bytes);
         if (upper(name) == entry_.file) entry_.text = hash;
     }
     finished_(entry_);

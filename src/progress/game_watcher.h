@@ -22,9 +22,9 @@ public:
     game_watcher(std::string where, std::string version, std::string record, on_finished finished);
 
     // The game opened a file (the machine's file_opened): its bytes are read
-    // at once and kept by their hash, and its DOS name is remembered.
+    // at once and kept under its DOS name (hashed when a game is kept).
     void file_opened(const std::string& dos_name, const std::string& host_path);
-    // The bytes of every file opened, by hash.
+    // The bytes of every file opened by the last game's end, by hash.
     const std::map<std::string, std::string>& texts() const { return texts_; }
 
     void game_started(game_kind kind, int level) override;
@@ -45,8 +45,8 @@ private:
     std::string version_;
     std::string record_;
     on_finished finished_;
-    std::map<std::string, std::string> files_;  // DOS name as opened -> hash
-    std::map<std::string, std::string> texts_;  // hash -> bytes
+    std::map<std::string, std::string> opened_;  // DOS name as opened -> bytes
+    std::map<std::string, std::string> texts_;   // hash -> bytes
 
     bool playing_ = false;
     history_entry entry_;
