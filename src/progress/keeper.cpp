@@ -6,7 +6,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,9 +88,8 @@ void history_keeper::watch(pc::machine_config* config) {
 
 bool history_keeper::copy_mirrored_record() {
     if (std::fflush(mirrored_) != 0) return false;
-    std::ifstream in(mirrored_path_, std::ios::binary);
-    if (!in) return false;
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    if (!read_whole_file(mirrored_path_, &bytes)) return false;
     const std::string path = place_.dir + "/" + record_name_;
     const std::string aside = path + ".part";
     std::FILE* out = std::fopen(aside.c_str(), "wb");
