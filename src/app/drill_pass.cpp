@@ -9,6 +9,8 @@
 #include "platform/graphics.h"
 #include "platform/runtime.h"
 
+namespace driftkey {
+
 std::int16_t line_pct = 0;
 char status_line[line_buffer_bytes] = "";
 
@@ -80,3 +82,5 @@ void reset_drill_pass() {
     line_pct = 0;
     std::memset(status_line, 0, sizeof status_line);
 }
+
+}  // namespace driftkey

@@ -6,6 +6,8 @@
 
 #include "state/program_state.h"
 
+namespace driftkey {
+
 // What level_menu returns.
 constexpr std::int16_t level_menu_quit = 0;
 constexpr std::int16_t level_menu_play = 1;
@@ -16,5 +18,6 @@ constexpr std::int16_t level_menu_play = 1;
 // the practice text, its line count and its name, and "5" runs guided
 // practice, each drawing the menu again afterwards; any other key plays the
 // line-lost cue. Clears the screen and twinkles 50 stars before it returns.
-std::int16_t level_menu(practice_line* practice_text, std::int16_t* line_count, char* practice_file_name,
-                        std::int16_t count);
+std::int16_t level_menu(practice_line* text, std::int16_t* text_lines, char* file_name, std::int16_t count);
+
+}  // namespace driftkey

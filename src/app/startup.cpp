@@ -17,6 +17,8 @@
 #include "state/settings.h"
 #include "text/practice_file.h"
 
+namespace driftkey {
+
 namespace {
 
 // Driver, mode and star count of each display kind, by display_kind.
@@ -223,3 +225,5 @@ int driftkey_main(int argc, char** argv) {
     scatter_stars(star_count);
     return game_loop();
 }
+
+}  // namespace driftkey

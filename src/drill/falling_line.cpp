@@ -14,6 +14,8 @@
 #include "platform/runtime.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace {
 
 constexpr int line_running = 1;
@@ -77,16 +79,16 @@ void wipe_underline(int x) {
 // Draws the line at the top and saves the rectangle that holds it: the text,
 // the blank cell of its carriage return and one more column, and one blank
 // row below, which clears the row the line enters at each step.
-void set_up_line(char* practice_line) {
+void set_up_line(char* line) {
     the_line = falling_line_state{};
-    the_line.line = practice_line;
-    the_line.line_length = static_cast<std::int16_t>(std::strlen(practice_line));
-    the_line.expected = practice_line[0];
+    the_line.line = line;
+    the_line.line_length = static_cast<std::int16_t>(std::strlen(line));
+    the_line.expected = line[0];
     the_line.line_top = first_line_top;
     pc::line(0, max_y - 20, max_x, max_y - 20);
     draw_line_text(first_line_top);
-    const int height = pc::textheight(practice_line);
-    const int width = pc::textwidth(practice_line);
+    const int height = pc::textheight(line);
+    const int width = pc::textwidth(line);
     const int right = line_x + width;
     const int bottom = first_line_top + height;
     the_line.line_image = pc::malloc(pc::imagesize(line_x, first_line_top, right, bottom));
@@ -192,7 +194,7 @@ void fall_step() {
 }
 
 // Times and scores the line, erases it and its echo, and frees its picture.
-void finish_line(std::int16_t* burst_wpm, std::int16_t* wpm_sum) {
+void finish_line(std::int16_t* line_burst_wpm, std::int16_t* game_wpm_sum) {
     the_line.seconds = line_seconds(the_line.start_ticks, pc::biostime(0, 0));
     discard_waiting_keys();
     if (the_line.position < the_line.line_length) {
@@ -207,10 +209,10 @@ void finish_line(std::int16_t* burst_wpm, std::int16_t* wpm_sum) {
     pc::setcolor(pc::WHITE);
     const auto seconds = static_cast<std::int16_t>(the_line.seconds);
     if (seconds != 0) {
-        *burst_wpm = burst_speed(*the_line.correct, seconds);
-        *wpm_sum = static_cast<std::int16_t>(*wpm_sum + *burst_wpm);
+        *line_burst_wpm = burst_speed(*the_line.correct, seconds);
+        *game_wpm_sum = static_cast<std::int16_t>(*game_wpm_sum + *line_burst_wpm);
     } else {
-        *burst_wpm = 0;
+        *line_burst_wpm = 0;
     }
     pc::free(the_line.line_image);
     the_line.line_image = nullptr;
@@ -219,14 +221,14 @@ void finish_line(std::int16_t* burst_wpm, std::int16_t* wpm_sum) {
 
 }  // namespace
 
-int play_falling_line(char* practice_line, std::int16_t* correct, std::int16_t* burst_wpm,
-                      std::int16_t* wpm_sum, std::int16_t* errors) {
-    *errors = 0;
-    *burst_wpm = 0;
-    *correct = 0;
-    set_up_line(practice_line);
-    the_line.correct = correct;
-    the_line.errors = errors;
+int play_falling_line(char* line, std::int16_t* line_correct, std::int16_t* line_burst_wpm,
+                      std::int16_t* game_wpm_sum, std::int16_t* line_errors) {
+    *line_errors = 0;
+    *line_burst_wpm = 0;
+    *line_correct = 0;
+    set_up_line(line);
+    the_line.correct = line_correct;
+    the_line.errors = line_errors;
     // The key is judged before the fall step checks the limit, so the limit's
     // line_lost replaces a line_escaped or line_typed of the same turn.
     while (the_line.result == line_running) {
@@ -236,7 +238,7 @@ int play_falling_line(char* practice_line, std::int16_t* correct, std::int16_t* 
         }
         fall_step();
     }
-    finish_line(burst_wpm, wpm_sum);
+    finish_line(line_burst_wpm, game_wpm_sum);
     return the_line.result;
 }
 
@@ -249,8 +251,8 @@ std::int32_t line_seconds(std::int32_t start_ticks, std::int32_t end_ticks) {
     return elapsed * 10 / 182;
 }
 
-std::int16_t burst_speed(std::int16_t correct, std::int16_t seconds) {
-    const auto per_minute = static_cast<std::int16_t>(correct * 60);
+std::int16_t burst_speed(std::int16_t correct_keys, std::int16_t seconds) {
+    const auto per_minute = static_cast<std::int16_t>(correct_keys * 60);
     const auto chars_per_minute = static_cast<std::int16_t>(per_minute / seconds);
     return static_cast<std::int16_t>(chars_per_minute / 5);
 }
@@ -261,3 +263,5 @@ void reset_falling_line() {
     std::free(the_line.line_image);
     the_line = falling_line_state{};
 }
+
+}  // namespace driftkey

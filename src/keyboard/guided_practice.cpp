@@ -7,6 +7,8 @@
 #include "keyboard/keyboard_layout.h"
 #include "platform/graphics.h"
 
+namespace driftkey {
+
 namespace {
 
 constexpr std::int16_t escape_key = 27;
@@ -104,7 +106,7 @@ void practise_line(const char* line, std::int16_t count) {
 
 }  // namespace
 
-void guided_practice(const practice_line* text, std::int16_t line_count, std::int16_t count) {
+void guided_practice(const practice_line* text, std::int16_t text_lines, std::int16_t count) {
     pc::textsettingstype saved{};
     pc::gettextsettings(&saved);
     reset_guided_practice();
@@ -113,10 +115,12 @@ void guided_practice(const practice_line* text, std::int16_t line_count, std::in
     session.w1 = static_cast<std::int16_t>(pc::textwidth("W"));
     session.h1 = static_cast<std::int16_t>(pc::textheight("H"));
     draw_practice_screen();
-    for (std::int16_t i = 0; i < line_count && !session.escape_pressed; ++i) {
+    for (std::int16_t i = 0; i < text_lines && !session.escape_pressed; ++i) {
         practise_line(text[i], count);
     }
     leave_keyboard_screen(saved);
 }
 
 void reset_guided_practice() { session = practice_session{}; }
+
+}  // namespace driftkey

@@ -12,6 +12,8 @@
 #include "state/program_state.h"
 #include "state/settings.h"
 
+namespace driftkey {
+
 std::int16_t key_x[key_code_count] = {};
 std::int16_t key_y[key_code_count] = {};
 
@@ -191,3 +193,5 @@ void reset_keyboard_layout() {
     std::memset(key_x, 0, sizeof key_x);
     std::memset(key_y, 0, sizeof key_y);
 }
+
+}  // namespace driftkey

@@ -11,6 +11,8 @@
 #include "state/program_state.h"
 #include "state/settings.h"
 
+namespace driftkey {
+
 namespace {
 
 constexpr std::int16_t escape_key = 27;
@@ -118,3 +120,5 @@ void title_and_warmup(std::int16_t count) {
 }
 
 void reset_title_sequence() { std::memset(grown_text, 0, sizeof grown_text); }
+
+}  // namespace driftkey

@@ -150,8 +150,9 @@ int main(int argc, char** argv) {
         opts.machine.record = record;
     }
 
-    pc::sim::result result = pc::sim::run(
-        opts, [&] { return driftkey_main(static_cast<int>(game_args.size() - 1), game_args.data()); });
+    pc::sim::result result = pc::sim::run(opts, [&] {
+        return driftkey::driftkey_main(static_cast<int>(game_args.size() - 1), game_args.data());
+    });
     const bool record_written = record == nullptr || std::ferror(record) == 0;
     if (record != nullptr && (std::fclose(record) != 0 || !record_written)) {
         result.output_errors.push_back("the record " + record_path + " was not written whole");

@@ -6,6 +6,8 @@
 
 #include "platform/graphics.h"
 
+namespace driftkey {
+
 std::int16_t display_kind = 0;
 int graph_driver = 0;
 int graph_mode = 0;
@@ -51,3 +53,5 @@ void reset_program_state() {
     line_count = 0;
     std::memset(scratch_line, 0, sizeof scratch_line);
 }
+
+}  // namespace driftkey

@@ -12,6 +12,9 @@
 #include "platform/files.h"
 #include "text/practice_file.h"
 
+// The check reports on the game's own loader and its buffer.
+using namespace driftkey;
+
 namespace {
 
 constexpr char ctrl_z = 0x1A;

@@ -12,6 +12,8 @@
 #include "platform/runtime.h"
 #include "text/practice_file.h"
 
+namespace driftkey {
+
 namespace {
 
 // The names found by the last search: a growable array of pointers to name
@@ -150,7 +152,7 @@ void free_file_list() {
     file_name_count = 0;
 }
 
-void choose_practice_file(practice_line* practice_text, std::int16_t* line_count, char* practice_file_name) {
+void choose_practice_file(practice_line* text, std::int16_t* text_lines, char* file_name) {
     char search_template[line_buffer_bytes];
     pc::restorecrtmode();
     std::strcpy(search_template, start_template);
@@ -159,16 +161,16 @@ void choose_practice_file(practice_line* practice_text, std::int16_t* line_count
     while (find_files(search_template)) {
         print_file_list();
         pc::printf("\nName of Data file to practice typing ? ");
-        if (!read_answer(practice_file_name)) {
+        if (!read_answer(file_name)) {
             break;
         }
-        if (complete_file_name(practice_file_name) && file_opens(practice_file_name)) {
+        if (complete_file_name(file_name) && file_opens(file_name)) {
             // The loader opens the file again itself; its result is not needed,
             // since a file that vanished in between has been reported by it.
-            load_practice_file(practice_text, line_count, practice_file_name);
+            load_practice_file(text, text_lines, file_name);
             break;
         }
-        report_open_failure(practice_file_name);
+        report_open_failure(file_name);
     }
 
     free_file_list();
@@ -184,3 +186,5 @@ void reset_file_list() {
     file_names = nullptr;
     file_name_count = 0;
 }
+
+}  // namespace driftkey

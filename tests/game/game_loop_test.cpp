@@ -18,6 +18,8 @@
 #include "platform/machine.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::machine_options;
@@ -196,3 +198,5 @@ TEST(GameLoop, WholeGameFromWelcomeToExit) {
 }
 
 }  // namespace
+
+}  // namespace driftkey

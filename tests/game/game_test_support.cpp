@@ -15,6 +15,8 @@
 #include "state/program_state.h"
 #include "state/settings.h"
 
+namespace driftkey {
+
 namespace game_test {
 
 scratch_dir::scratch_dir() {
@@ -252,3 +254,5 @@ void register_linked_drivers() {
 }
 
 }  // namespace game_test
+
+}  // namespace driftkey

@@ -11,6 +11,8 @@
 
 #include "platform/headless/simulation.h"
 
+namespace driftkey {
+
 namespace game_test {
 
 // A fresh host folder that stands for the DOS current directory; removed again
@@ -109,3 +111,5 @@ std::string usage_text();
 std::vector<std::string> split_lines(const std::string& text);
 
 }  // namespace game_test
+
+}  // namespace driftkey

@@ -10,6 +10,8 @@
 
 #include "game_test_support.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::machine_options;
@@ -158,3 +160,5 @@ TEST(PracticeFileCheck, ShownTextEscapesWhatATerminalWouldHide) {
 }
 
 }  // namespace
+
+}  // namespace driftkey

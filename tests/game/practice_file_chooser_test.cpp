@@ -13,6 +13,8 @@
 #include "platform/graphics.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::machine_options;
@@ -357,3 +359,5 @@ TEST(PracticeFileChooser, TheListStopsWhereItsSixteenBitCountEnds) {
 }
 
 }  // namespace
+
+}  // namespace driftkey
