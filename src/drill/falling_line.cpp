@@ -29,7 +29,11 @@ constexpr std::int32_t ticks_per_day = 0x1800B0;
 
 // The working state of the line being played.
 struct falling_line_state {
-    char* line = nullptr;
+    const char* line = nullptr;
+    // The line's text without its carriage return: what is drawn. A copy, so
+    // that the caller's line stays whole whenever a platform call ends the
+    // program.
+    char shown[practice_slot_bytes] = {};
     std::int16_t line_length = 0;
     std::int16_t position = 0;
     char expected = 0;
@@ -60,13 +64,7 @@ void discard_waiting_keys() {
 
 // Draws the line's text, without its carriage return, with its top at top in
 // the current colour.
-void draw_line_text(int top) {
-    char& last = the_line.line[the_line.line_length - 1];
-    const char carriage_return = last;
-    last = '\0';
-    pc::outtextxy(line_x, top, the_line.line);
-    last = carriage_return;
-}
+void draw_line_text(int top) { pc::outtextxy(line_x, top, the_line.shown); }
 
 void draw_underline(int x) { pc::line(x, max_y, x + cell_width, max_y); }
 
@@ -79,10 +77,12 @@ void wipe_underline(int x) {
 // Draws the line at the top and saves the rectangle that holds it: the text,
 // the blank cell of its carriage return and one more column, and one blank
 // row below, which clears the row the line enters at each step.
-void set_up_line(char* line) {
+void set_up_line(const char* line) {
     the_line = falling_line_state{};
     the_line.line = line;
     the_line.line_length = static_cast<std::int16_t>(std::strlen(line));
+    if (the_line.line_length > 0)
+        std::memcpy(the_line.shown, line, static_cast<std::size_t>(the_line.line_length - 1));
     the_line.expected = line[0];
     the_line.line_top = first_line_top;
     pc::line(0, max_y - 20, max_x, max_y - 20);
@@ -221,7 +221,7 @@ void finish_line(std::int16_t* line_burst_wpm, std::int16_t* game_wpm_sum) {
 
 }  // namespace
 
-int play_falling_line(char* line, std::int16_t* line_correct, std::int16_t* line_burst_wpm,
+int play_falling_line(const char* line, std::int16_t* line_correct, std::int16_t* line_burst_wpm,
                       std::int16_t* game_wpm_sum, std::int16_t* line_errors) {
     *line_errors = 0;
     *line_burst_wpm = 0;

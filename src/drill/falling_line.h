@@ -22,7 +22,7 @@ constexpr int line_lost = 10;
 // default font at size 1, left and top aligned, COPY_PUT and colour 15.
 // Returns with colour 15, the line and its echo erased and no key waiting;
 // the caller's line is unchanged.
-int play_falling_line(char* line, std::int16_t* line_correct, std::int16_t* line_burst_wpm,
+int play_falling_line(const char* line, std::int16_t* line_correct, std::int16_t* line_burst_wpm,
                       std::int16_t* game_wpm_sum, std::int16_t* line_errors);
 
 // Whole seconds between two readings of the BIOS tick count, a reading after

@@ -117,6 +117,8 @@ void reset_machine(const machine_config& config, backend* host) {
 
 void spend(std::uint64_t cost_us) {
     machine& m = *current;
+    ++m.calls_paid;
+    if (m.calls_paid == m.config.stop_at_call) host_stop(0);
     m.now_us += cost_us;
     if (m.now_us >= m.deadline_us) run_deadline();
 }

@@ -57,6 +57,10 @@ struct machine_config {
     // its Escape ends the program with status 0 as closing the window does.
     bool replaying = false;
     std::vector<input_event> replay;
+    // When not 0: the host ends the program (status 0) inside the platform
+    // call that pays this many times, counted from 1 at reset, as a closed
+    // window would end it there. Tests stop runs with it at every call.
+    std::uint64_t stop_at_call = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -157,6 +161,8 @@ struct machine {
     bool host_stopped = false;
 
     int allocation_count = 0;
+    // Platform calls paid for so far (every spend counts one).
+    std::uint64_t calls_paid = 0;
 
     std::uint32_t rand_state = 1;
     std::string captured_stdout;
