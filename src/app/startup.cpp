@@ -3,7 +3,6 @@
 // of graphics, in that order, then the hand-over to the game loop.
 #include "app/startup.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 

@@ -2,7 +2,6 @@
 // step) and the scoring when it ends.
 #include "drill/falling_line.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "drill/error_tally.h"
@@ -258,9 +257,8 @@ std::int16_t burst_speed(std::int16_t correct_keys, std::int16_t seconds) {
 }
 
 void reset_falling_line() {
-    // A reset runs outside any program, so the block goes straight back to the
-    // host's heap, as the machine's heap hands out host blocks.
-    std::free(the_line.line_image);
+    // A reset runs outside any program.
+    pc::release_block(the_line.line_image);
     the_line = falling_line_state{};
 }
 

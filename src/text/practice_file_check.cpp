@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/runtime.h"
 #include "text/practice_file.h"
 
 // The check reports on the game's own loader and its buffer.
@@ -227,7 +227,7 @@ std::string shown_text(const std::string& text) {
             shown += "\\t";
         } else if (byte < 0x20 || byte >= 0x7F) {
             char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            pc::sprintf(escaped, sizeof escaped, "\\x%02X", byte);
             shown += escaped;
         } else {
             shown += c;

@@ -2,7 +2,6 @@
 // practice file, and the list of names that its directory search finds.
 #include "text/practice_file_chooser.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -178,11 +177,11 @@ void choose_practice_file(practice_line* text, std::int16_t* text_lines, char* f
 }
 
 void reset_file_list() {
-    // The heap hands out host blocks; a reset runs outside any program.
+    // A reset runs outside any program.
     for (std::int16_t i = 0; i < file_name_count; ++i) {
-        std::free(file_names[i]);
+        pc::release_block(file_names[i]);
     }
-    std::free(file_names);
+    pc::release_block(file_names);
     file_names = nullptr;
     file_name_count = 0;
 }
