@@ -8,6 +8,7 @@
 #include "keyboard/guided_practice.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "state/settings.h"
 #include "text/practice_file_chooser.h"
 
@@ -15,13 +16,9 @@ namespace driftkey {
 
 namespace {
 
-constexpr int escape_key = 27;
 constexpr int menu_left_x = 30;
 constexpr int menu_top_y = 20;
 constexpr int leaving_twinkles = 50;
-
-// The menu's result while it runs: still waiting, a level chosen, or quit.
-enum menu_result : std::int16_t { menu_waiting = 0, menu_level = 1, menu_quit = 2 };
 
 constexpr const char* menu_items[] = {
     "[1] Select new practice file",
@@ -91,23 +88,23 @@ int wait_for_menu_key(std::int16_t count) {
 
 }  // namespace
 
-std::int16_t level_menu(practice_line* text, std::int16_t* text_lines, char* file_name, std::int16_t count) {
+level_menu_result level_menu(practice_line* text, std::int16_t* text_lines, char* file_name,
+                             std::int16_t count) {
     bool key_acted = false;
     bool menu_done = false;
-    std::int16_t result = menu_waiting;
+    level_menu_result result = level_menu_quit;
     while (!menu_done) {
         draw_menu(file_name);
-        result = menu_waiting;
         // The screen stays as it is until a key has been acted on; from then on
         // in this call, every key redraws the menu.
         do {
             const int key = wait_for_menu_key(count);
-            if (key == escape_key || key == '6') {
-                result = menu_quit;
+            if (key == pc::key_words::escape_char || key == '6') {
+                result = level_menu_quit;
                 key_acted = menu_done = true;
             } else if (key >= '2' && key <= '4') {
                 pace_count = level_pace(key);
-                result = menu_level;
+                result = level_menu_play;
                 key_acted = menu_done = true;
             } else if (key == '1') {
                 choose_practice_file(text, text_lines, file_name);
@@ -124,7 +121,7 @@ std::int16_t level_menu(practice_line* text, std::int16_t* text_lines, char* fil
     for (int i = 0; i < leaving_twinkles; ++i) {
         twinkle_star(count);
     }
-    return result == menu_quit ? level_menu_quit : result;
+    return result;
 }
 
 }  // namespace driftkey

@@ -10,6 +10,7 @@
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "platform/runtime.h"
 #include "state/program_state.h"
 
@@ -17,14 +18,9 @@ namespace driftkey {
 
 namespace {
 
-constexpr int line_running = 1;
 constexpr int line_x = 8;
 constexpr int first_line_top = 8;
 constexpr int cell_width = 8;
-constexpr int escape_key = 27;
-constexpr int enter_key = 13;
-// The BIOS count of one day; the count starts again from 0 at midnight.
-constexpr std::int32_t ticks_per_day = 0x1800B0;
 
 // The working state of the line being played.
 struct falling_line_state {
@@ -43,7 +39,7 @@ struct falling_line_state {
     // the line is then drawn from its text at every step.
     void* line_image = nullptr;
     bool cursor_shown = false;
-    int result = line_running;
+    line_result result = line_running;
     std::int32_t start_ticks = 0;
     std::int32_t seconds = 0;
     // The caller's counters.
@@ -137,12 +133,12 @@ void handle_key() {
         return;
     }
     const int character = pc::bioskey(0) & 0xFF;
-    if (character == escape_key) {
+    if (character == pc::key_words::escape_char) {
         the_line.result = line_escaped;
         return;
     }
     the_line.typed[0] = static_cast<char>(character & 0x7F);
-    if (the_line.typed[0] != enter_key) {
+    if (the_line.typed[0] != pc::key_words::enter_char) {
         pc::outtextxy(x, text_row_y, the_line.typed);
     }
     if (the_line.typed[0] == the_line.expected) {
@@ -220,8 +216,8 @@ void finish_line(std::int16_t* line_burst_wpm, std::int16_t* game_wpm_sum) {
 
 }  // namespace
 
-int play_falling_line(const char* line, std::int16_t* line_correct, std::int16_t* line_burst_wpm,
-                      std::int16_t* game_wpm_sum, std::int16_t* line_errors) {
+line_result play_falling_line(const char* line, std::int16_t* line_correct, std::int16_t* line_burst_wpm,
+                              std::int16_t* game_wpm_sum, std::int16_t* line_errors) {
     *line_errors = 0;
     *line_burst_wpm = 0;
     *line_correct = 0;
@@ -239,21 +235,6 @@ int play_falling_line(const char* line, std::int16_t* line_correct, std::int16_t
     }
     finish_line(line_burst_wpm, game_wpm_sum);
     return the_line.result;
-}
-
-std::int32_t line_seconds(std::int32_t start_ticks, std::int32_t end_ticks) {
-    std::int32_t elapsed = end_ticks - start_ticks;
-    if (elapsed < 0) {
-        elapsed += ticks_per_day;
-    }
-    // 10 / 182: the BIOS clock's 18.2 ticks a second.
-    return elapsed * 10 / 182;
-}
-
-std::int16_t burst_speed(std::int16_t correct_keys, std::int16_t seconds) {
-    const auto per_minute = static_cast<std::int16_t>(correct_keys * 60);
-    const auto chars_per_minute = static_cast<std::int16_t>(per_minute / seconds);
-    return static_cast<std::int16_t>(chars_per_minute / 5);
 }
 
 void reset_falling_line() {

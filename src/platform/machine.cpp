@@ -8,16 +8,13 @@
 #include <memory>
 
 #include "platform/internal.h"
-#include "platform/key_words.h"
+#include "platform/keys.h"
 
 namespace pc {
 
 namespace {
 // One machine per process; heap-held because its video memory is large.
 std::unique_ptr<machine> current = std::make_unique<machine>();
-
-// The host's keyboard as a replay leaves it: only its Escape is heard.
-constexpr std::uint16_t escape_word = 0x011B;
 
 // Ends the program as the host asked it to (the window closed, a signal,
 // Escape during a replay); a record notes the moment.
@@ -157,7 +154,8 @@ void request_deadline(std::uint64_t at_us) {
 
 bool push_key(std::uint16_t word) {
     if (!current->config.replaying) return enter_key(word);
-    if (word == escape_word) host_stop(0);
+    // The host's keyboard as a replay leaves it: only its Escape is heard.
+    if (word == key_words::escape) host_stop(0);
     return false;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios.h"  // the clock's ticks
+
 namespace pc {
 
 // ---------------------------------------------------------------------------
@@ -195,10 +197,6 @@ void request_deadline(std::uint64_t at_us);
 // process) and let it off rather than race: the clock itself does not jump,
 // so nothing changes for the program; a record notes it for its reader.
 void note_stall(std::uint64_t forgiven_us);
-
-// BIOS ticks per second and per day.
-constexpr double ticks_per_second = 1193182.0 / 65536.0;
-constexpr std::int32_t ticks_per_day = 0x1800B0;
 
 // ---------------------------------------------------------------------------
 // Keyboard, as a backend feeds it.
