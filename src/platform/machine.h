@@ -17,6 +17,8 @@ namespace pc {
 
 enum class adapter { cga, ega, vga, herc, mcga, none };
 
+class line_output;
+
 // Parses "cga", "ega", "vga", "herc", "mcga" or "none"; false for anything else.
 bool parse_adapter(const std::string& name, adapter* out);
 
@@ -46,12 +48,12 @@ struct machine_config {
     // Where the text screen is mirrored: the host's standard output unless
     // captured (tests read the capture).
     bool capture_stdout = false;
-    // Trace lines go here when set (not owned).
-    std::FILE* trace = nullptr;
+    // Trace lines go here when set (not owned; see record.h).
+    line_output* trace = nullptr;
     // The record's lines go here when set (not owned): every key word as it
     // enters the BIOS buffer, every Shift change, the host's ending of the
     // program and the program's end, each at its moment (see record.h).
-    std::FILE* record = nullptr;
+    line_output* record = nullptr;
     // A replay: the machine's input comes from these events (in time order)
     // at their moments, and the backend's keyboard is not heard, except that
     // its Escape ends the program with status 0 as closing the window does.
