@@ -157,6 +157,9 @@ struct machine {
     std::size_t replay_next = 0;
     // The host has ended the program (and a record has noted it).
     bool host_stopped = false;
+    // The program has ended (its trace and record say so), with this status.
+    bool program_ended = false;
+    int exit_status = 0;
 
     int allocation_count = 0;
 
@@ -213,6 +216,14 @@ int keys_waiting();
 // Runs program on the machine and returns its exit status: its return value,
 // or the status given to exit. The speaker is silenced at the end.
 int run_program(const std::function<int()>& program);
+
+// The host is gone at once (the display's connection lost) and nothing may
+// return into it: ends the program where it stands as the host's own stop
+// does, the record noting the stop and the end and the trace the exit
+// (unless the program had ended already), closes the trace and the record
+// as close_outputs does (record.h), its messages after "program: ", and ends
+// the process with the program's status, or 3 when an output is not whole.
+[[noreturn]] void end_with_host_gone(int status, const char* program);
 
 // Ends the program with status after writing message on a line of its own on
 // the text screen (and so on the standard-output mirror); never returns.
