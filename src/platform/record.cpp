@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "platform/internal.h"
@@ -35,14 +36,23 @@ std::unique_ptr<line_output> line_output::create(const std::string& what, const 
 
 bool line_output::write_line(std::string_view text) {
     if (error_ != 0) return false;
-    std::string line(text);
-    line += '\n';
-    if (capture_ != nullptr) *capture_ += line;
+    if (capture_ != nullptr) {
+        capture_->append(text);
+        *capture_ += '\n';
+    }
     if (fd_ < 0) return true;
     // One write a line: a process killed between two lines leaves whole ones.
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t count = ::write(fd_, line.data() + written, line.size() - written);
+    char line_end = '\n';
+    const std::size_t size = text.size() + 1;
+    for (std::size_t written = 0; written < size;) {
+        ssize_t count = 0;
+        if (written < text.size()) {
+            iovec parts[2] = {{const_cast<char*>(text.data() + written), text.size() - written},
+                              {&line_end, 1}};
+            count = ::writev(fd_, parts, 2);
+        } else {
+            count = ::write(fd_, &line_end, 1);
+        }
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) {
             cut(count < 0 ? errno : ENOSPC);
@@ -51,7 +61,7 @@ bool line_output::write_line(std::string_view text) {
         written += static_cast<std::size_t>(count);
     }
     ++lines_kept_;
-    bytes_kept_ += line.size();
+    bytes_kept_ += size;
     return true;
 }
 
@@ -114,23 +124,25 @@ const char* adapter_name(adapter a) {
     return "none";
 }
 
-std::string formatted(const char* format, va_list args) {
-    char small[256];
+// Writes a line made of prefix and format: on the stack, as nearly every
+// line fits there.
+void write_formatted(line_output& out, const char* prefix, std::size_t prefix_size, const char* format,
+                     va_list args) {
+    char small[512];
     va_list again;
     va_copy(again, args);
-    const int length = std::vsnprintf(small, sizeof small, format, args);
-    std::string out;
-    if (length < 0) {
-        out.clear();
-    } else if (static_cast<std::size_t>(length) < sizeof small) {
-        out.assign(small, static_cast<std::size_t>(length));
-    } else {
-        out.resize(static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(out.data(), out.size(), format, again);
-        out.pop_back();
+    std::memcpy(small, prefix, prefix_size);
+    const int length = std::vsnprintf(small + prefix_size, sizeof small - prefix_size, format, args);
+    if (length >= 0 && static_cast<std::size_t>(length) < sizeof small - prefix_size) {
+        out.write_line(std::string_view(small, prefix_size + static_cast<std::size_t>(length)));
+    } else if (length >= 0) {
+        std::string line(prefix, prefix_size);
+        line.resize(prefix_size + static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(line.data() + prefix_size, line.size() - prefix_size, format, again);
+        line.pop_back();
+        out.write_line(line);
     }
     va_end(again);
-    return out;
 }
 }  // namespace
 
@@ -156,20 +168,22 @@ void record_line(const char* format, ...) {
     if (out == nullptr) return;
     const std::uint64_t now_us = the_machine().now_us;
     char moment[48];
-    std::snprintf(moment, sizeof moment, "at %" PRIu64 ".%06" PRIu64 "s ", now_us / 1'000'000,
-                  now_us % 1'000'000);
+    const int length = std::snprintf(moment, sizeof moment, "at %" PRIu64 ".%06" PRIu64 "s ",
+                                     now_us / 1'000'000, now_us % 1'000'000);
     va_list args;
     va_start(args, format);
-    out->write_line(moment + formatted(format, args));
+    write_formatted(*out, moment, static_cast<std::size_t>(length), format, args);
     va_end(args);
 }
 
 void trace(const char* format, ...) {
     line_output* out = the_machine().config.trace;
     if (out == nullptr) return;
+    char moment[32];
+    const int length = std::snprintf(moment, sizeof moment, "%" PRIu64 " ", the_machine().now_us);
     va_list args;
     va_start(args, format);
-    out->write_line(std::to_string(the_machine().now_us) + " " + formatted(format, args));
+    write_formatted(*out, moment, static_cast<std::size_t>(length), format, args);
     va_end(args);
 }
 

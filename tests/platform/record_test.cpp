@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/record.h"
 #include "platform/runtime.h"
+#include "platform/internal.h"
 #include "platform/speaker.h"
 
 namespace pc::testing {
@@ -150,6 +151,26 @@ std::string file_text(const std::string& path) {
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+TEST(Recording, EachLineIsInTheFileAsSoonAsItIsWritten) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("driftkey-lines-" + std::to_string(::getpid()))).string();
+    std::string why;
+    std::unique_ptr<line_output> out = line_output::create("the record", path, &why);
+    ASSERT_NE(out, nullptr) << why;
+    machine_config config;
+    config.record = out.get();
+    reset_machine(config, nullptr);
+    write_record_header(*out, config, {}, "a test");
+    the_machine().now_us = 1'250'000;
+    detail::record_line("key 0x%04X", 0x1E61);
+    // Read while the file is still open, as after a process killed here.
+    EXPECT_EQ(file_text(path).substr(file_text(path).find("record 1\n")),
+              "record 1\ntime 567993600\nticks 0\nadapter vga\ngame\nevery 0us\nat 1.250000s key 0x1E61\n");
+    reset_machine(machine_config{}, nullptr);
+    EXPECT_TRUE(out->close());
+    std::remove(path.c_str());
 }
 
 TEST(Recording, AFullDiskLeavesWholeLinesAndSaysWhatItKept) {
