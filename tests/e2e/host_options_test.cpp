@@ -107,6 +107,22 @@ TEST_F(HostOptions, ARecordCutShortReplaysToItsLastLineAndEndsWithItsOwnStatus) 
     }
 }
 
+TEST_F(HostOptions, AFullDiskEndsWithStatusThreeAndSaysWhatTheFileKeeps) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--record /dev/full help", "the record /dev/full"},
+        {"--trace /dev/full help", "the trace /dev/full"},
+    };
+    for (const auto& [args, what] : cases) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(run(args, "\\r"), 3);
+        EXPECT_NE(err_.find(std::string("driftkey: ") + what +
+                            " was not written whole (No space left on device): it holds none of its lines, and "
+                            "nothing says it was cut\n"),
+                  std::string::npos)
+            << err_;
+    }
+}
+
 TEST_F(HostOptions, TheGamesOwnArgumentsFollowTheHostOptionsAndKeepTheirMeaning) {
     // With a practice file at hand, only an argument that reaches the game
     // ends it with its usage text; one taken as a host option would start
