@@ -115,10 +115,11 @@ TEST_F(HostOptions, AFullDiskEndsWithStatusThreeAndSaysWhatTheFileKeeps) {
     for (const auto& [args, what] : cases) {
         SCOPED_TRACE(args);
         EXPECT_EQ(run(args, "\\r"), 3);
-        EXPECT_NE(err_.find(std::string("driftkey: ") + what +
-                            " was not written whole (No space left on device): it holds none of its lines, and "
-                            "nothing says it was cut\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            err_.find(std::string("driftkey: ") + what +
+                      " was not written whole (No space left on device): it holds none of its lines, and "
+                      "nothing says it was cut\n"),
+            std::string::npos)
             << err_;
     }
 }
