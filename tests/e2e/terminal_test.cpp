@@ -252,7 +252,8 @@ TEST_F(TerminalDriftkey, AKilledGameLeavesItsRecordAndTraceUpToItsEnd) {
         run.signal(sig);
         EXPECT_EQ(run.killed_by(), sig);
         std::ifstream record_file(dir + "/game.rec");
-        const std::string record((std::istreambuf_iterator<char>(record_file)), std::istreambuf_iterator<char>());
+        const std::string record((std::istreambuf_iterator<char>(record_file)),
+                                 std::istreambuf_iterator<char>());
         EXPECT_NE(record.find("\nrecord 1\n"), std::string::npos) << record;
         EXPECT_NE(record.find("\ngame \"help\"\nevery 0us\n"), std::string::npos) << record;
     }

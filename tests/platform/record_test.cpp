@@ -17,9 +17,9 @@
 #include "machine_fixture.h"
 #include "platform/bios.h"
 #include "platform/console.h"
+#include "platform/internal.h"
 #include "platform/record.h"
 #include "platform/runtime.h"
-#include "platform/internal.h"
 #include "platform/speaker.h"
 
 namespace pc::testing {
