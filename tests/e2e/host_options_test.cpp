@@ -107,6 +107,17 @@ TEST_F(HostOptions, ARecordCutShortReplaysToItsLastLineAndEndsWithItsOwnStatus) 
     }
 }
 
+TEST_F(HostOptions, ARecordOfHoursOfKeysReplays) {
+    // More than a script written by hand may hold: an Enter past the welcome
+    // notice, then keys at the usage text's end that nothing reads.
+    std::string record = "record 1\ngame \"help\"\nevery 0us\nat 0.2s key 0x1C0D\n";
+    while (record.size() <= (3u << 20)) record += "at 0.300000s key 0x1E61\n";
+    write("long.rec", record + "at 0.4s end 0\n");
+    EXPECT_EQ(run("--replay long.rec"), 0) << err_;
+    EXPECT_EQ(err_, "");
+    EXPECT_NE(out_.find("DRIFTKEY [file] [-mode]"), std::string::npos) << out_;
+}
+
 TEST_F(HostOptions, AFullDiskEndsWithStatusThreeAndSaysWhatTheFileKeeps) {
     const std::pair<const char*, const char*> cases[] = {
         {"--record /dev/full help", "the record /dev/full"},
