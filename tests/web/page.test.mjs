@@ -356,6 +356,17 @@ describe("the page", () => {
     await close(page);
   });
 
+  test("?menu passes the welcome notice, the title and the warm-up to the level menu", async () => {
+    const { page, errors } = await open(`menu&time=${startTime}`);
+    await graphicsUp(page);
+    // The title grows and moves for about three seconds before its prompt.
+    await sleep(4500);
+    await page.keyboard.press("Digit1");
+    await page.waitForFunction(() => window.driftkey.stdout.includes("DRIFTKEY.DAT"), { timeout: 3000 });
+    assert.deepEqual(errors, []);
+    await close(page);
+  });
+
   test("a narrow or touch-only screen is told first that the game needs a keyboard", async () => {
     const cases = [
       [{ width: 390, height: 844, isMobile: true, hasTouch: true }, true],  // a phone
