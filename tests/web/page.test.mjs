@@ -340,6 +340,27 @@ describe("the page", () => {
     await close(page);
   });
 
+  test("where the browser keeps nothing, a file is on the disk for the visit, and the note says so", async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    await page.evaluateOnNewDocument(() => { Object.defineProperty(window, "indexedDB", { value: undefined }); });
+    await page.goto(`${base}/index.html?args=HELP`);
+    await page.waitForFunction(() => window.driftkey.frames > 0, { timeout: 10000 });
+    const lesson = join(folder(), "mine.txt");
+    writeFileSync(lesson, "go on\n");
+    assert.match(await choose(page, lesson), /as MINE\.DAT: .* for this visit only\.$/);
+    // A new game still has it.
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => window.driftkey.status !== null, { timeout: 5000 });
+    await page.click("#again");
+    await page.waitForFunction(() => window.driftkey.runs === 2, { timeout: 5000 });
+    assert.deepEqual(await uploadsListed(page), ["MINE.DAT"]);
+    assert.deepEqual(errors, []);
+    await close(page);
+  });
+
   test("a file too large to be a practice file is refused with a note", async () => {
     const { page, errors } = await open();
     // Just over the limit, and a file far too large to read at all (sparse
