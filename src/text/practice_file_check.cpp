@@ -112,6 +112,7 @@ public:
             if (!read_piece(&p)) break;
             if (p.column == 1) explain_lone_carriage_returns(p);
             const practice_piece_use use = judge_practice_piece(p.text);
+            if (use != practice_piece_use::comment) tell_skipped_pieces();
             if (use == practice_piece_use::text_end) {
                 explain_text_end(p);
                 break;
@@ -123,6 +124,7 @@ public:
                 full = report_->held.size() == static_cast<std::size_t>(practice_slot_count);
             }
         }
+        tell_skipped_pieces();
         if (full) explain_unread_rest();
         explain_ctrl_z();
         if (report_->held.empty()) {
@@ -252,11 +254,27 @@ private:
                              " no line: the game drops them, and the text runs on as one line");
     }
 
+    // The pieces after a cut that begin with ';' are skipped as comments;
+    // a line of them (a long line of ';', say) is told of once.
     void explain_comment(const piece& p) {
-        if (p.column > 1) {
-            warn(p.line, "from column " + std::to_string(p.column) +
-                             " on, the rest of the cut line begins with ';' and is skipped as a comment");
-        }
+        const bool goes_on = skipped_.pieces > 0 && skipped_.line == p.line;
+        if (!goes_on) tell_skipped_pieces();
+        if (p.column == 1) return;
+        if (!goes_on) skipped_ = {p.line, p.column, 0, 0};
+        skipped_.last_column = p.column + p.size - (p.ends_line() ? 2 : 1);
+        ++skipped_.pieces;
+    }
+
+    void tell_skipped_pieces() {
+        if (skipped_.pieces == 0) return;
+        const std::string from =
+            "from column " + std::to_string(skipped_.first_column) + " on, the rest of the cut line ";
+        warn(skipped_.line, skipped_.pieces == 1
+                                ? from + "begins with ';' and is skipped as a comment"
+                                : from + "is skipped as comments, to column " +
+                                      std::to_string(skipped_.last_column) + ": each of its " +
+                                      std::to_string(skipped_.pieces) + " pieces begins with ';'");
+        skipped_.pieces = 0;
     }
 
     void explain_held(const piece& p) {
@@ -449,6 +467,13 @@ private:
     std::size_t ctrl_z_at_;
     std::size_t stream_end_;                     // the text ends at the first Ctrl-Z
     std::size_t no_carriage_return_before_ = 0;  // none in [at_, this)
+    // The run of pieces skipped as comments after a cut, not yet told of.
+    struct skipped_pieces {
+        std::size_t line;
+        std::size_t first_column;
+        std::size_t last_column;
+        std::size_t pieces;
+    } skipped_{};
     std::size_t at_ = 0;
     std::size_t line_ = 1;
     std::size_t column_ = 0;  // characters of the line read so far

@@ -81,6 +81,13 @@ const check_case check_cases[] = {
      {"first", x78, "next"},
      {{2, "column 79 ('k') is lost"},
       {2, "from column 80 on, the rest of the cut line begins with ';' and is skipped"}}},
+    {"a long line of ';' is skipped as comments, told of once",
+     "first\n" + std::string(330, ';') + "\nnext\n",
+     {"first", "next"},
+     {{2,
+       "from column 80 on, the rest of the cut line is skipped as comments, to column 330: each of its 4 "
+       "pieces "
+       "begins with ';'"}}},
     {"an empty line ends the text early",
      "one\n;c\n\nthree\n\nfive\n",
      {"one"},
