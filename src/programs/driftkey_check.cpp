@@ -132,7 +132,7 @@ private:
         }
         size_ = static_cast<std::size_t>(info_.st_size);
         if (size_ > 0) {
-            void* at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            void* at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
             if (at != MAP_FAILED) {
                 mapped_ = at;
                 return true;
