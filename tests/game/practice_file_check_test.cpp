@@ -3,19 +3,15 @@
 // the game's loader holds when it reads the same file on the machine.
 #include "text/practice_file_check.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "game_test_support.h"
-#include "text/practice_file.h"
 
 namespace {
 
-using game_test::machine_options;
-using game_test::run_inside;
 using game_test::scratch_dir;
 
 std::string numbered_lines(int first, int last) {
@@ -216,13 +212,7 @@ TEST(PracticeFileCheck, ListsWhatTheGamesLoaderHolds) {
     for (const check_case& c : check_cases) {
         SCOPED_TRACE(c.title);
         dir.write("case.dat", c.file);
-        practice_line slots[practice_slot_count];
-        std::int16_t count = -1;
-        run_inside(machine_options(pc::adapter::vga, dir),
-                   [&] { load_practice_file(slots, &count, "CASE.DAT"); });
-        std::vector<std::string> held;
-        for (int i = 0; i < count; ++i) held.emplace_back(slots[i], std::strlen(slots[i]) - 1);
-        EXPECT_EQ(held, check_practice_file(c.file).held);
+        EXPECT_EQ(game_test::lines_loaded(dir, "CASE.DAT"), check_practice_file(c.file).held);
     }
 }
 

@@ -3,20 +3,17 @@
 // holds what the check lists, and the game plays it.
 #include "text/practice_file_mend.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "game_test_support.h"
-#include "text/practice_file.h"
 #include "text/practice_file_check.h"
 
 namespace {
 
 using game_test::machine_options;
-using game_test::run_inside;
 using game_test::scratch_dir;
 
 struct mend_case {
@@ -69,17 +66,6 @@ const mend_case mend_cases[] = {
      {numbered(1, 40), numbered(41, 80), numbered(81, 85)}},
 };
 
-std::vector<std::string> loaded_by_the_game(const scratch_dir& dir, const std::string& text) {
-    dir.write("MENDED.DAT", text);
-    practice_line slots[practice_slot_count];
-    std::int16_t count = -1;
-    run_inside(machine_options(pc::adapter::vga, dir),
-               [&] { load_practice_file(slots, &count, "MENDED.DAT"); });
-    std::vector<std::string> held;
-    for (int i = 0; i < count; ++i) held.emplace_back(slots[i], std::strlen(slots[i]) - 1);
-    return held;
-}
-
 TEST(PracticeFileMend, TheMendedCopyPassesTheCheckAndLoadsAsMeant) {
     scratch_dir dir;
     for (const mend_case& c : mend_cases) {
@@ -94,7 +80,8 @@ TEST(PracticeFileMend, TheMendedCopyPassesTheCheckAndLoadsAsMeant) {
                 ADD_FAILURE() << "line " << warning.line << ": " << warning.message;
             }
             EXPECT_EQ(report.held, c.held[i]);
-            EXPECT_EQ(loaded_by_the_game(dir, files[i]), c.held[i]);
+            dir.write("MENDED.DAT", files[i]);
+            EXPECT_EQ(game_test::lines_loaded(dir, "MENDED.DAT"), c.held[i]);
         }
     }
 }
