@@ -36,6 +36,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Stopped from outside, it still purges what it installed.
+trap 'exit 1' INT TERM HUP
 
 failures=0
 check() {  # check DESCRIPTION COMMAND...
