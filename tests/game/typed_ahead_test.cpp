@@ -37,11 +37,13 @@ TEST(TypedAhead, TheLevelMenuKeysReachTheMenuAndTheRecordReplaysToTheSameGame) {
     pc::machine_config config;
     config.detected = pc::adapter::vga;
     config.working_dir = data_dir;
-    std::FILE* record = std::tmpfile();
-    std::FILE* trace = std::tmpfile();
+    std::string lines;
+    std::string typed_trace;
+    pc::line_output record("the record", -1, &lines);
+    pc::line_output trace("the trace", -1, &typed_trace);
     pc::write_record_header(record, config, {}, "a test");
-    config.record = record;
-    config.trace = trace;
+    config.record = &record;
+    config.trace = &trace;
     // The three keys, then 6 at the level menu to leave it.
     std::vector<std::uint16_t> words = pc::realtime::level_menu_keys();
     words.push_back(pc::key_words::word(0x07, '6'));
@@ -52,12 +54,7 @@ TEST(TypedAhead, TheLevelMenuKeysReachTheMenuAndTheRecordReplaysToTheSameGame) {
     char* argv[] = {name, nullptr};
     const int status = pc::run_program([&] { return driftkey_main(1, argv); });
     pc::detach_backend();
-    std::fflush(trace);
-    const std::string typed_trace = pc::sim::read_stream(trace);
-    const std::string lines = pc::sim::read_stream(record);
     pc::reset_machine(pc::machine_config{}, nullptr);
-    std::fclose(trace);
-    std::fclose(record);
 
     EXPECT_EQ(status, 0);
     // Each key went in once the game waited for it: Enter at the welcome
