@@ -88,8 +88,8 @@ void game_watcher::game_started(game_kind kind, int level) {
     keys_.clear();
     entry_.kind = kind == game_kind::drill ? "drill" : "guided";
     entry_.level = level;
-    entry_.file = practice_file_name;
-    entry_.mode = mode_name(display_kind);
+    entry_.file = driftkey::practice_file_name;
+    entry_.mode = mode_name(driftkey::display_kind);
     entry_.start_s = seconds_of(machine_now_us());
     line_started();
 }

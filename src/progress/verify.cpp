@@ -18,7 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/headless/script.h"
+#include "platform/record.h"
 #include "platform/headless/simulation.h"
 #include "progress/game_watcher.h"
 
@@ -53,9 +53,9 @@ replay_outcome replay(const history_place& place, const replay_job& job, const g
     replay_outcome out;
     std::string text;
     if (!read_whole_file(place.dir + "/" + job.record, &text)) return out.error = "cannot read it", out;
-    pc::sim::script record;
+    pc::script record;
     std::string error;
-    if (!pc::sim::parse_script(text, &record, &error)) return out.error = "not a record: " + error, out;
+    if (!pc::parse_script(text, &record, &error)) return out.error = "not a record: " + error, out;
 
     char folder_template[] = "/tmp/driftkey-verify-XXXXXX";
     const char* tmp = std::getenv("TMPDIR");
