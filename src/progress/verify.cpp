@@ -18,8 +18,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/record.h"
 #include "platform/headless/simulation.h"
+#include "platform/record.h"
 #include "progress/game_watcher.h"
 
 namespace progress {
