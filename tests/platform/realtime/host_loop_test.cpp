@@ -41,6 +41,13 @@ public:
     }
     bool wait_input(std::uint64_t until_wall_us, bool) override {
         waits.push_back(until_wall_us);
+        // A loop that waits on and on without its clock moving ends the
+        // input, so that the test fails rather than hangs.
+        if (until_wall_us <= wall && ++still_waits_ > 100) {
+            ADD_FAILURE() << "the loop waits for a moment that has passed";
+            next_ = keys.size();
+            ends = true;
+        }
         std::uint64_t to = until_wall_us;
         if (next_ < keys.size()) to = std::min(to, keys[next_].first);
         wall = std::max(wall, to);
@@ -54,6 +61,7 @@ public:
 
 private:
     std::size_t next_ = 0;
+    int still_waits_ = 0;
 };
 
 // A fresh machine without a backend, whose record the test reads back.
