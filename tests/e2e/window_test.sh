@@ -1,7 +1,8 @@
 #!/bin/sh
 # The window end to end: driftkey and the key-echo program in a real window
 # on a private Xvfb, typed at with xdotool, looked at through screenshots,
-# and ended by closing the window, by keys and by signals.
+# and ended by closing the window, by keys and by signals. The checks are in
+# sections that share nothing, each on an Xvfb of its own, run at once.
 # Every look waits for what it expects until a deadline rather than for a
 # fixed time, so that a loaded machine makes the test slower, not wrong.
 # Usage: window_test.sh DRIFTKEY KEY_ECHO X11_PROBE DRIFTKEY_SIM FRAMEBUFFER_TESTS
