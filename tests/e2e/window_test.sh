@@ -137,18 +137,16 @@ colours() { measure "$@" | sed 's/.* colours=\([0-9]*\).*/\1/'; }
 green() { measure "$@" | sed 's/.* green=\([0-9]*\).*/\1/'; }
 differ() { "$probe" diff "$work/$1.ppm" "$work/$2.ppm"; }
 
-# Whether the picture holds still: two shots a tenth of a second apart
-# differ in twinkling stars only.
-settled() {
-  shot_meets still_a true && sleep 0.1 && shot_meets still_b '[ "$(differ still_a still_b)" -lt 2000 ]'
-}
 # Presses KEY and waits for what it does to show: the picture differs from
-# the one before the key, then holds still.
+# the one before the key.
 press_and_wait() {  # press_and_wait KEY
   shot_meets pressed_before true
   xdotool key "$1"
-  looks pressed_after '[ "$(differ pressed_before pressed_after)" -gt 2000 ]' && poll settled
+  looks pressed_after '[ "$(differ pressed_before pressed_after)" -gt 2000 ]'
 }
+# The title takes no key until it has grown and shows its prompt at the
+# bottom of the screen: whether that region of shot NAME is lit.
+prompt_lit() { [ "$(lit "$1" 414 916 448 20)" -gt 1000 ]; }  # prompt_lit NAME
 
 # The picture is 1280x960: the text screen's 25 rows are 38.4 pixels high.
 row_lit() { lit "$1" 0 $(($2 * 384 / 10)) 1280 38; }  # row_lit NAME ROW
@@ -170,11 +168,13 @@ without_practice_file() { rm -f "$work/run/DRIFTKEY.DAT"; }
 
 # --- Sections.
 
-keys_and_signals() {
+framebuffer() {
   # --- The window's framebuffer shared with the server, on its own. -----------
   check "the shared-memory framebuffer shows what is sent, colour by colour" \
     "$framebuffer_tests" --gtest_brief=1
+}
 
+keys_and_signals() {
   # --- driftkey: the welcome notice on the text screen, then graphics. --------
   with_practice_file
   start "$driftkey"
@@ -303,7 +303,8 @@ keys_and_signals() {
 # The keys that lead from the welcome notice to each screen, as xdotool
 # names them; each screen is then ended by closing the window, by SIGTERM
 # and by SIGINT. Each key is pressed once the screen before it has shown
-# and holds still, and the screen is ended once its own has.
+# (the title's, once its prompt has), and the screen is ended once its own
+# has.
 screen_keys() {
   case $1 in
     welcome) ;;
@@ -329,9 +330,11 @@ screens_ended_by() {  # screens_ended_by ENDING: close, or a signal's name
       continue
     fi
     focus
-    poll settled
+    after_welcome=
     for key in $(screen_keys "$screen"); do
       press_and_wait "$key" || check "the $key that leads to the $screen shows" false
+      [ -z "$after_welcome" ] && { looks s_title 'prompt_lit s_title' || check "the title's prompt shows before the $screen" false; }
+      after_welcome=yes
     done
     [ "$screen" = chooser ] && wait_for_output 'Enter'
     case $ending in
@@ -472,9 +475,7 @@ endings_and_kept_screens() {
   # once the screen before has shown; a window kept after that would take the
   # next Escape as its key, so each turn first looks for the kept title.
   kept_or_ended() { ended || xdotool search --name "^$kept_title\$" >/dev/null 2>&1; }
-  escape_shown() {
-    kept_or_ended || { shot_meets escaped '[ "$(differ escape_before escaped)" -gt 2000 ]' && settled; }
-  }
+  escape_shown() { kept_or_ended || shot_meets escaped '[ "$(differ escape_before escaped)" -gt 2000 ]'; }
   escape_until_kept_or_ended() {
     kept_or_ended && return 0
     shot_meets escape_before true
@@ -484,7 +485,7 @@ endings_and_kept_screens() {
   }
   with_practice_file
   if past_welcome quit_welcome; then
-    looks quit_graphics '[ "$(differ quit_welcome quit_graphics)" -gt 2000 ]'
+    looks quit_graphics 'prompt_lit quit_graphics'
     poll escape_until_kept_or_ended
     check "quitting from the level menu keeps no window" ended
     wait_end
@@ -513,7 +514,7 @@ recorded_game() {
   if [ -n "$window" ] && looks rec_welcome '[ "$(row_lit rec_welcome 0)" -gt 2000 ]'; then
     focus
     xdotool key Return                            # the title, until its prompt shows
-    looks rec_title '[ "$(lit rec_title 414 916 448 20)" -gt 1000 ]'
+    looks rec_title 'prompt_lit rec_title'
     xdotool key x; sleep 0.9                      # past the title, into the warm-up
     xdotool type --delay 73 asdf; sleep 0.41
     xdotool keydown shift key q keyup shift; sleep 0.23
@@ -556,6 +557,11 @@ recorded_game() {
 
 }
 
+# The framebuffer's own tests first, alone: they are quick, and the only
+# ones that ask the server about a window just made, which they want it
+# at leisure to answer.
+section framebuffer framebuffer
+wait "$!"
 section keys keys_and_signals
 section close screens_ended_by close
 section term screens_ended_by TERM
