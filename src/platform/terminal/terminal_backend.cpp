@@ -228,7 +228,10 @@ bool terminal_backend::wait_input(std::uint64_t until_wall_us, bool key_wait) {
     return true;
 }
 
-bool terminal_backend::input_ended() const { return input_ended_ && !decoder_.holding(); }
+// A replay's keys come from its record, whatever the terminal's input does.
+bool terminal_backend::input_ended() const {
+    return input_ended_ && !decoder_.holding() && !the_machine().config.replaying;
+}
 
 std::uint64_t terminal_backend::idle(std::uint64_t now_us) {
     // Held bytes wait for an Escape's time to be up.

@@ -4,8 +4,8 @@
 #include "platform/host/host_loop.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
+#include "platform/record.h"
 
 namespace {
 
@@ -64,33 +65,25 @@ private:
     int still_waits_ = 0;
 };
 
-// A fresh machine without a backend, whose record the test reads back.
+// A fresh machine without a backend, whose record the test reads.
 class HostLoop : public ::testing::Test {
 protected:
     void SetUp() override { fresh_machine(); }
-    void TearDown() override {
-        reset_machine({}, nullptr);
-        std::fclose(record_);
-    }
+    void TearDown() override { reset_machine({}, nullptr); }
     void fresh_machine() {
-        if (record_ != nullptr) TearDown();
-        record_ = std::tmpfile();
-        ASSERT_NE(record_, nullptr);
+        TearDown();
+        recorded_.clear();
+        record_ = std::make_unique<line_output>("the record", -1, &recorded_);
         machine_config config;
-        config.record = record_;
+        config.record = record_.get();
         reset_machine(config, nullptr);
     }
-    std::string record() {
-        std::fflush(record_);
-        std::rewind(record_);
-        std::string text;
-        for (int c; (c = std::fgetc(record_)) != EOF;) text += static_cast<char>(c);
-        return text;
-    }
+    const std::string& record() const { return recorded_; }
 
     scripted_host host;
     host_loop loop{host};
-    std::FILE* record_ = nullptr;
+    std::string recorded_;
+    std::unique_ptr<line_output> record_;
 };
 
 TEST_F(HostLoop, AMachineAheadSleepsUntilItsMomentIsDue) {
