@@ -190,6 +190,11 @@ int take_key(bool line_read) {
     return word;
 }
 
+void poll_keys() {
+    machine& m = *current;
+    if (m.host != nullptr && keys_waiting() == 0) from_host([&] { m.host->on_key_poll(); });
+}
+
 }  // namespace detail
 
 // ---------------------------------------------------------------------------

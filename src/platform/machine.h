@@ -116,6 +116,10 @@ public:
     // The same wait for a line read (gets), which may give up sooner: a
     // scripted machine reports the end of input as soon as its keys are used up.
     virtual bool wait_for_line_key() { return wait_for_key(); }
+    // A program asks whether a key waits (kbhit, bioskey(1)) and none does:
+    // the backend may put one in the buffer now (push_key), as a player
+    // typing at that moment would.
+    virtual void on_key_poll() {}
     // The speaker changed at at_us: freq_hz 0 is silence.
     virtual void on_speaker(std::uint64_t at_us, int freq_hz) {
         (void)at_us;

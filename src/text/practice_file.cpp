@@ -22,27 +22,18 @@ void print_missing_file_notice(const char* practice_file_name) {
 }
 
 // Reads the practice lines of an open file into the slots and returns how many
-// it holds. A piece of 0 or 1 characters is an empty line (or a lone character
-// at the end of the file) and ends the text.
-std::int16_t read_practice_lines(pc::FILE* file, practice_line* practice_text,
-                                 practice_file_observer* observer) {
+// it holds.
+std::int16_t read_practice_lines(pc::FILE* file, practice_line* practice_text) {
     std::int16_t held = 0;
     char piece[practice_slot_bytes];
     while (held < practice_slot_count && pc::fgets(piece, sizeof piece, file) != nullptr) {
-        const std::size_t length = std::strlen(piece);
-        if (length <= 1) {
-            if (observer != nullptr) observer->piece_read(piece, practice_piece_use::text_end, -1);
-            break;
-        }
-        const bool comment = piece[0] == ';';
-        if (observer != nullptr) {
-            observer->piece_read(piece, comment ? practice_piece_use::comment : practice_piece_use::held,
-                                 comment ? -1 : held);
-        }
+        const practice_piece_use use = judge_practice_piece(piece);
+        if (use == practice_piece_use::text_end) break;
         // The line end (or the 79th character of a cut line) becomes the Enter
         // that the player types to finish the line.
+        const std::size_t length = std::strlen(piece);
         piece[length - 1] = '\r';
-        if (!comment) {
+        if (use == practice_piece_use::held) {
             std::memcpy(practice_text[held], piece, length + 1);
             ++held;
         }
@@ -53,13 +44,13 @@ std::int16_t read_practice_lines(pc::FILE* file, practice_line* practice_text,
 }  // namespace
 
 std::int16_t load_practice_file(practice_line* practice_text, std::int16_t* line_count,
-                                const char* practice_file_name, practice_file_observer* observer) {
+                                const char* practice_file_name) {
     pc::FILE* file = pc::fopen(practice_file_name, "r");
     if (file == nullptr) {
         print_missing_file_notice(practice_file_name);
         return practice_file_missing;
     }
-    *line_count = read_practice_lines(file, practice_text, observer);
+    *line_count = read_practice_lines(file, practice_text);
     pc::fclose(file);
     return practice_file_loaded;
 }

@@ -105,6 +105,10 @@ extern const char* const to_the_menu;
 std::string welcome_notice_text();
 std::string usage_text();
 
+// The practice lines the game's loader holds from the file name of dir, read
+// on a fresh machine, without their carriage returns.
+std::vector<std::string> lines_loaded(const scratch_dir& dir, const char* name);
+
 // The lines of a text, split at '\n'; a final line end gives no empty line.
 std::vector<std::string> split_lines(const std::string& text);
 
