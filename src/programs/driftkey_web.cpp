@@ -3,8 +3,10 @@
 // for tests, a fixed start time (?time=, given here as --time SECONDS), and
 // for a returning player, straight to the level menu (?menu, --menu). The
 // lesson set is on the page's virtual disk, which is the DOS current
-// directory.
+// directory. The games played are kept as the window keeps them, in the
+// page's history folder, which the page keeps in the browser's storage.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,7 +15,9 @@
 
 #include "app/startup.h"
 #include "platform/machine.h"
+#include "platform/record.h"
 #include "platform/web/page.h"
+#include "progress/keeper.h"
 
 int main(int argc, char** argv) {
     pc::machine_config config = pc::realtime::host_config();
@@ -35,6 +39,18 @@ int main(int argc, char** argv) {
         }
     }
     std::unique_ptr<pc::backend> host = pc::web::open_page(to_level_menu);
+    const std::vector<std::string> game_args(argv + first, argv + argc);
+    // Where the browser gives no digest, the texts cannot be kept by their
+    // hash, and neither can the games.
+    std::unique_ptr<progress::history_keeper> keeper;
+    if (pc::web::page_has_digest()) {
+        keeper = std::make_unique<progress::history_keeper>(progress::history_place{pc::web::history_folder},
+                                                            "page", DRIFTKEY_VERSION);
+        keeper->on_kept(pc::web::tell_page_history_kept);
+        if ((config.record = keeper->open_record()) != nullptr)
+            pc::write_record_header(*config.record, config, game_args, "driftkey " DRIFTKEY_VERSION);
+        keeper->watch(&config);
+    }
     pc::reset_machine(config, host.get());
     // The program sees a DOS command line: its own name, then the arguments.
     std::vector<char*> dos_args{const_cast<char*>("DRIFTKEY")};
@@ -44,6 +60,10 @@ int main(int argc, char** argv) {
         [&] { return driftkey::driftkey_main(static_cast<int>(dos_args.size() - 1), dos_args.data()); });
     pc::detach_backend();
     host.reset();
+    if (keeper != nullptr) {
+        const std::string problem = keeper->finish();
+        if (!problem.empty()) std::fprintf(stderr, "driftkey: %s\n", problem.c_str());
+    }
     pc::web::tell_page_ended(status);
     return status;
 }

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <openssl/sha.h>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -242,26 +241,19 @@ bool read_whole_file(const std::string& path, std::string* bytes) {
     return whole;
 }
 
-std::string sha256_hex(const std::string& bytes) {
-    // The digest's own functions, not the library's provider machinery: they
-    // link a few kilobytes into the game rather than tables the start-up
-    // relocates (a megabyte and more of resident memory).
-    SHA256_CTX context;
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256_Init(&context);
-    SHA256_Update(&context, bytes.data(), bytes.size());
-    SHA256_Final(digest, &context);
+std::string hex_digest(const unsigned char* digest, std::size_t size) {
     static const char hex[] = "0123456789abcdef";
     std::string text;
-    for (unsigned char byte : digest) {
-        text += hex[byte >> 4];
-        text += hex[byte & 15];
+    for (std::size_t i = 0; i < size; ++i) {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 15];
     }
     return text;
 }
 
 std::string store_text(const history_place& place, const std::string& bytes, std::string* error) {
     const std::string hash = sha256_hex(bytes);
+    if (hash.empty()) return *error = "no SHA-256 digest to keep a text by", std::string();
     if (!make_dirs(place.texts_dir(), error)) return {};
     const std::string path = place.texts_dir() + "/" + hash;
     struct stat info {};

@@ -102,8 +102,11 @@ std::string append_history_line(const history_place& place, const std::string& l
 // (C streams: the game's process never starts the C++ streams' locales.)
 bool read_whole_file(const std::string& path, std::string* bytes);
 
-// The SHA-256 of bytes, in lower-case hex.
+// The SHA-256 of bytes, in lower-case hex: libcrypto's on the host, the
+// browser's in the page (empty where the browser gives none).
 std::string sha256_hex(const std::string& bytes);
+// A digest's bytes in lower-case hex.
+std::string hex_digest(const unsigned char* digest, std::size_t size);
 // Stores bytes once under texts/<sha256>; returns the hash, or an empty
 // string with *error set.
 std::string store_text(const history_place& place, const std::string& bytes, std::string* error);

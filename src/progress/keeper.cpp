@@ -138,6 +138,7 @@ void history_keeper::keep(history_entry& entry) {
         return;
     }
     ++kept_;
+    if (on_kept_) on_kept_();
 }
 
 std::string history_keeper::finish() {

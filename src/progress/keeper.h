@@ -3,6 +3,7 @@
 // the game: what cannot be kept is told once, when the program ends.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ public:
     // game was kept) and returns what could not be kept, one line, or empty.
     std::string finish();
 
+    // Called after each game kept, its line in the history (the page takes
+    // the history into the browser's storage then).
+    void on_kept(std::function<void()> kept) { on_kept_ = std::move(kept); }
+
     // The games kept so far.
     int games_kept() const { return kept_; }
 
@@ -57,6 +62,7 @@ private:
     std::string mirrored_path_;
     std::unique_ptr<game_watcher> watcher_;
     std::vector<std::string> problems_;
+    std::function<void()> on_kept_;
     int kept_ = 0;
     bool broken_ = false;
 };

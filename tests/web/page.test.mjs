@@ -430,3 +430,64 @@ describe("the page", () => {
     await close(page);
   });
 });
+
+// The player's progress: the page keeps its games as the window does, in the
+// browser's storage.
+describe("the page's progress", () => {
+  // A game of SHORT.DAT ("go on") from the level menu (?menu), to its end
+  // report and the program's end: resolves once the game is in the storage.
+  async function playShortGame(page, lessonPath) {
+    assert.match(await choose(page, lessonPath), /is on the disk as SHORT\.DAT/);
+    await sleep(1500);
+    await page.keyboard.press("Digit1");
+    await sleep(1100);
+    await page.keyboard.type("SHORT.DAT", { delay: 60 });
+    await page.keyboard.press("Enter");
+    await sleep(2200);
+    const kept = await page.evaluate(() => window.driftkey.historyKept);
+    await page.keyboard.press("Digit2");
+    await sleep(2200);
+    await page.keyboard.type("gio on", { delay: 120 });
+    await page.keyboard.press("Enter");
+    await sleep(3000);
+    await page.keyboard.press("KeyN");
+    await page.waitForFunction(() => window.driftkey.status !== null, { timeout: 10000 });
+    await page.waitForFunction((k) => window.driftkey.historyKept > k, { timeout: 5000 }, kept);
+  }
+  const storedHistory = (page) => page.evaluate(async () => {
+    const h = (await driftkeyStorage.get("driftkey.history")) || {};
+    return Object.fromEntries(Object.entries(h).map(([path, bytes]) => [path, new TextDecoder().decode(bytes)]));
+  });
+  const shortLesson = () => {
+    const path = join(folder(), "short.txt");
+    writeFileSync(path, "go on\n");
+    return path;
+  };
+
+  test("a game played on the page is in its progress after a reload, with its record and text", async () => {
+    const { page, errors } = await open(`menu&time=${startTime}`);
+    await playShortGame(page, shortLesson());
+    await page.reload();
+    await page.waitForFunction(() => window.driftkey.frames > 0, { timeout: 10000 });
+    const files = await storedHistory(page);
+    const lines = files["history.jsonl"].trim().split("\n").map((l) => JSON.parse(l));
+    assert.equal(lines.length, 1);
+    const game = lines[0];
+    assert.equal(game.where, "page");
+    assert.equal(game.file, "SHORT.DAT");
+    assert.equal(game.level, 2);
+    assert.equal(game.ended, "report");
+    assert.equal(game.keys.o.wrong, 1, "the i typed for o is counted");
+    assert.deepEqual(game.keys.o.instead, { i: 1 });
+    assert.match(files[game.record], /^record 1$/m, "its record is kept beside it");
+    assert.equal(files[`texts/${game.text}`], "go on\n");
+    // The panel shows it, opened.
+    await page.click("#progress summary");
+    const text = await page.$eval("#tables", (t) => t.textContent);
+    assert.match(text, /SHORT\.DAT/);
+    assert.match(text, /beginner/);
+    assert.match(await page.$eval("#progress summary", (s) => s.textContent), /1 game\)/);
+    assert.deepEqual(errors, []);
+    await close(page);
+  });
+});

@@ -34,6 +34,19 @@ EM_JS(int, page_keys_waiting, (), { return Module.page.keysWaiting(); });
 EM_ASYNC_JS(void, page_yield, (double ms, int wake_on_key), { await Module.page.yield(ms, wake_on_key); });
 EM_JS(void, page_speaker, (double due_ms, double hz), { Module.page.speaker(due_ms, hz); });
 EM_JS(void, page_ended, (int status), { Module.page.ended(status); });
+EM_JS(void, page_history_kept, (), { Module.page.historyKept(); });
+EM_JS(int, page_digest_known, (), { return globalThis.crypto && crypto.subtle ? 1 : 0; });
+// The digest is a promise: the program waits for it (ASYNCIFY).
+EM_ASYNC_JS(int, page_sha256, (const char* bytes, int size, unsigned char* digest), {
+    try {
+        const hash = await crypto.subtle.digest("SHA-256", HEAPU8.slice(bytes, bytes + size));
+        HEAPU8.set(new Uint8Array(hash), digest);
+        return 1;
+    } catch (error) {
+        console.error("the browser gives no SHA-256 digest:", error);
+        return 0;
+    }
+});
 // clang-format on
 
 // The bits of page_next_key's answer.
@@ -60,6 +73,14 @@ std::unique_ptr<backend> open_page(bool to_level_menu) {
 }
 
 void tell_page_ended(int status) { page_ended(status); }
+
+void tell_page_history_kept() { page_history_kept(); }
+
+bool page_has_digest() { return page_digest_known() != 0; }
+
+bool digest_sha256(const char* bytes, std::size_t size, unsigned char* digest) {
+    return page_has_digest() && page_sha256(bytes, static_cast<int>(size), digest) != 0;
+}
 
 web_backend::web_backend(realtime::waiting_keys typed_ahead) : typed_ahead_(std::move(typed_ahead)) {}
 
