@@ -10,6 +10,7 @@
 
 #include "progress/history.h"
 #include "progress/lesson.h"
+#include "progress/recent_games.h"
 
 namespace {
 
@@ -93,17 +94,18 @@ int main(int argc, char** argv) {
         if (dir.empty()) dir = progress::default_history_dir();
         if (dir.empty()) return fail(status_failed, "no history folder: HOME is not set; give --history DIR");
         const progress::history_place place{dir};
-        const progress::read_history_result history = progress::read_history(place);
+        const progress::recent_games_result history = progress::read_recent_games(place, {games, file});
         for (const std::string& warning : history.warnings)
             std::fprintf(stderr, "driftkey-lesson: %s\n", warning.c_str());
-        if (history.missing || history.entries.empty()) {
+        if (!history.error.empty()) return fail(status_failed, history.error);
+        if (history.entries.empty() && !file.empty() && !history.missing)
+            return fail(status_nothing,
+                        "no game kept in " + place.history_file() + " was played with " + file);
+        if (history.entries.empty()) {
             return fail(status_nothing, "no games kept in " + place.history_file() +
                                             ": play a game first, or give the keys to drill with --keys");
         }
         ranking = progress::rank_weak_keys(history.entries, {games, file});
-        if (ranking.games == 0)
-            return fail(status_nothing,
-                        "no game kept in " + place.history_file() + " was played with " + file);
         if (ranking.keys.empty()) {
             return fail(status_nothing, "no key was typed " + std::to_string(progress::least_presses) +
                                             " times in the games considered: give the keys with --keys");

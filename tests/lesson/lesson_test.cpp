@@ -17,6 +17,7 @@
 
 #include "platform/headless/simulation.h"
 #include "progress/history.h"
+#include "progress/recent_games.h"
 #include "text/practice_file_check.h"
 
 namespace fs = std::filesystem;
@@ -288,6 +289,45 @@ TEST(WeakKeys, TheGamesChosen) {
     EXPECT_EQ(ranking.first_when, entries[0].when);
     EXPECT_EQ(ranking.last_when, entries[1].when);
     EXPECT_EQ(progress::rank_weak_keys(entries, {20, "NONE"}).games, 0u);
+}
+
+// The last games, read back from the end of a history of several blocks,
+// are those a whole read ends with; a garbled line among them is named by
+// its number, one outside them is never read.
+TEST(RecentGames, TheLastGamesOfALongHistory) {
+    const std::string dir = scratch_dir();
+    const progress::history_place place{dir};
+    std::string lines;
+    for (int i = 1; i <= 6000; ++i) {
+        if (i == 100 || i == 5995) {
+            lines += "{\"format\":1,\"when\":\n";  // garbled
+            continue;
+        }
+        const std::string when = "2026-12-01T10:00:" + std::to_string(i) + "+01:00";
+        lines += progress::to_json_line(
+                     game({{"a", i, 0, 100}}, i % 1000 == 0 ? "RARE.DAT" : "LESSON.DAT", when)) +
+                 "\n";
+    }
+    write_file(place.history_file(), lines);
+    ASSERT_GT(lines.size(), 2u << 20);
+
+    const progress::recent_games_result recent = progress::read_recent_games(place, {20, ""});
+    const progress::read_history_result whole = progress::read_history(place);
+    ASSERT_EQ(recent.entries.size(), 20u);
+    for (std::size_t i = 0; i < 20; ++i)
+        EXPECT_EQ(recent.entries[i].when, whole.entries[whole.entries.size() - 20 + i].when);
+    ASSERT_EQ(recent.warnings.size(), 1u);
+    EXPECT_NE(recent.warnings[0].find("history.jsonl:5995: skipped"), std::string::npos)
+        << recent.warnings[0];
+
+    const progress::recent_games_result rare = progress::read_recent_games(place, {3, "rare"});
+    ASSERT_EQ(rare.entries.size(), 3u);
+    EXPECT_EQ(rare.entries[0].keys.at("a").presses, 4000);
+    EXPECT_EQ(rare.entries[2].keys.at("a").presses, 6000);
+    EXPECT_EQ(progress::read_recent_games(place, {20, "RARE.DAT"}).entries.size(), 6u);
+
+    EXPECT_TRUE(progress::read_recent_games({dir + "/none"}, {}).missing);
+    fs::remove_all(dir);
 }
 
 // driftkey-lesson itself, run in a folder of its own.
