@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     if (dir.empty()) return usage_error("no history folder: HOME is not set; give --history DIR");
 
     const progress::history_place place{dir};
-    const progress::verify_report report = progress::verify_history(place, driftkey_main, jobs);
+    const progress::verify_report report = progress::verify_history(place, driftkey::driftkey_main, jobs);
     for (const std::string& warning : report.warnings)
         std::fprintf(stderr, "driftkey-stats: %s\n", warning.c_str());
     for (const progress::verify_finding& finding : report.findings) {
