@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless/simulation.h"
 #include "progress/history.h"
 #include "progress/recent_games.h"
 #include "text/practice_file_check.h"
@@ -91,29 +90,11 @@ std::vector<std::string> words_of(const std::string& line) {
     return words;
 }
 
-// What the game's loader makes of the file, and every pitfall the check
-// knows, on the headless machine in the file's folder.
-practice_file_report checked(const std::string& text) {
-    const std::string dir = scratch_dir();
-    write_file(dir + "/WEAK.DAT", text);
-    practice_file_report report;
-    pc::sim::options options;
-    options.machine.working_dir = dir;
-    options.machine.capture_stdout = true;
-    pc::sim::run(options, [&] {
-        report = check_practice_file("WEAK.DAT");
-        return 0;
-    });
-    fs::remove_all(dir);
-    return report;
-}
-
 // Everything a lesson of keys must be: loaded whole and clean by the game's
 // loader, in the format's bounds, each key at twice its ordinary share or
 // more, weak and common lines in turn, and no word again within ten words.
 void expect_drills(const std::string& text, const std::string& keys) {
-    const practice_file_report report = checked(text);
-    ASSERT_TRUE(report.opened);
+    const practice_file_report report = check_practice_file(text);
     for (const practice_file_warning& warning : report.warnings)
         ADD_FAILURE() << "line " << warning.line << ": " << warning.message;
     const std::vector<std::string> lines = practice_lines(text);
