@@ -368,6 +368,18 @@ TEST_F(LessonProgram, DrillsTheWorstKeysOfTheHistory) {
     EXPECT_EQ(practice_lines(read_file(dir_ + "/AGAIN.DAT")), practice_lines(text));
 }
 
+// Any key a shell treats as its own stands quoted in the heading's command.
+TEST_F(LessonProgram, TheHeadingsCommandQuotesEveryKey) {
+    ASSERT_EQ(run("--keys \"'\\\\\\\"\\$ \" --seed 3 --lines 4"), 0);
+    const std::string text = read_file(dir_ + "/WEAK.DAT");
+    EXPECT_EQ(comment_lines(text)[0], "; WEAK.DAT - practice of the keys ' \\ \" $ Space");
+    const std::string again = comment_lines(text).back();
+    std::string printed;
+    ASSERT_EQ(run(again.substr(again.find("driftkey-lesson ") + 16) + " -o AGAIN.DAT", &printed), 0)
+        << printed;
+    EXPECT_EQ(practice_lines(read_file(dir_ + "/AGAIN.DAT")), practice_lines(text));
+}
+
 TEST_F(LessonProgram, AHistoryWithoutGamesIsSaidSo) {
     std::string printed;
     EXPECT_EQ(run("--history history", &printed), 1);
