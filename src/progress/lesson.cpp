@@ -134,9 +134,12 @@ private:
     }
 
     // How near key i is to its wanted share: 1 is there.
+    // A key ordinary text never has is there once it has come up.
     double reached(std::size_t i) const {
-        if (total_ == 0 || share_[i] <= 0) return 0;
-        const double share = static_cast<double>(counts_[static_cast<unsigned char>(keys_[i])]) / total_;
+        const std::size_t count = counts_[static_cast<unsigned char>(keys_[i])];
+        if (share_[i] <= 0) return count > 0 ? 1 : 0;
+        if (total_ == 0) return 0;
+        const double share = static_cast<double>(count) / total_;
         return share / (wanted_factor * share_[i]);
     }
 
