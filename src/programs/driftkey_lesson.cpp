@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     std::string dir;
     std::string file;
     std::size_t games = 20;
-    std::size_t count = 4;
+    std::size_t count = progress::default_lesson_keys;
     int lines = progress::default_lesson_lines;
     std::uint64_t seed = 0;
     bool force = false;
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
             return fail(status_nothing, "no key was typed " + std::to_string(progress::least_presses) +
                                             " times in the games considered: give the keys with --keys");
         }
-        for (std::size_t i = 0; i < ranking.keys.size() && i < count; ++i) keys += ranking.keys[i].key;
+        keys = progress::weakest_keys(ranking, count);
     }
 
     if (output.empty()) output = default_lesson_file();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <emscripten/emscripten.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,31 @@
 #include "platform/record.h"
 #include "platform/web/page.h"
 #include "progress/keeper.h"
+#include "progress/lesson.h"
+#include "progress/recent_games.h"
+
+// "Practise my weak keys": the page's lesson of the weakest keys of the last
+// games kept, made as driftkey-lesson makes it, written to path on the
+// game's disk under its DOS name. 0 when written; 1 when no game is kept, 2
+// when no key was typed often enough to rank, 3 when it cannot be written.
+extern "C" EMSCRIPTEN_KEEPALIVE int driftkey_weak_lesson(const char* path, const char* name, unsigned seed) {
+    const progress::games_choice choice;
+    const progress::recent_games_result history =
+        progress::read_recent_games(progress::history_place{pc::web::history_folder}, choice);
+    if (history.entries.empty()) return 1;
+    const progress::key_ranking ranking = progress::rank_weak_keys(history.entries, choice);
+    if (ranking.keys.empty()) return 2;
+    progress::lesson_request request;
+    request.keys = progress::weakest_keys(ranking);
+    request.seed = seed;
+    request.name = name;
+    request.from = &ranking;
+    const std::string text = progress::make_lesson(request, progress::built_in_words());
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return 3;
+    const bool whole = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && whole ? 0 : 3;
+}
 
 int main(int argc, char** argv) {
     pc::machine_config config = pc::realtime::host_config();

@@ -496,4 +496,10 @@ std::string make_lesson(const lesson_request& request, const word_table& words) 
     return text;
 }
 
+std::string weakest_keys(const key_ranking& ranking, std::size_t count) {
+    std::string keys;
+    for (std::size_t i = 0; i < ranking.keys.size() && i < count; ++i) keys += ranking.keys[i].key;
+    return keys;
+}
+
 }  // namespace progress

@@ -62,6 +62,11 @@ struct key_ranking {
 constexpr int least_presses = 3;
 key_ranking rank_weak_keys(const std::vector<history_entry>& entries, const games_choice& choice);
 
+// The first count keys of a ranking, weakest first: the keys a lesson drills
+// when none are given.
+constexpr std::size_t default_lesson_keys = 4;
+std::string weakest_keys(const key_ranking& ranking, std::size_t count = default_lesson_keys);
+
 // Up to this many keys are drilled at once.
 constexpr std::size_t most_lesson_keys = 10;
 constexpr int default_lesson_lines = 20;

@@ -490,4 +490,112 @@ describe("the page's progress", () => {
     assert.deepEqual(errors, []);
     await close(page);
   });
+
+  // The page's download, as the browser saves it into dir.
+  async function download(page, dir) {
+    const cdp = await page.createCDPSession();
+    await cdp.send("Page.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
+    await page.click("#download");
+    const path = join(dir, "driftkey-history.jsonl");
+    for (let i = 0; i < 50 && !existsSync(path); ++i) await sleep(100);
+    return readFileSync(path, "utf8");
+  }
+  const stats = join(build, "debug/src/programs/driftkey-stats");
+  function runStats(args) {
+    try {
+      return { status: 0, stdout: execFileSync(stats, args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] }) };
+    } catch (failure) {
+      return { status: failure.status, stdout: failure.stdout, stderr: failure.stderr };
+    }
+  }
+
+  test("the download is a bundle driftkey-stats imports, once however often, and its records replay", async () => {
+    const { page, errors } = await open(`menu&time=${startTime}`);
+    await page.click("#progress summary");
+    await playShortGame(page, shortLesson());
+    const dir = folder();
+    const bundle = await download(page, dir);
+    const kinds = bundle.trim().split("\n").map((l) => JSON.parse(l)).map((l) => l.bundle || "game");
+    assert.deepEqual(kinds.sort(), ["game", "record", "text"]);
+    const history = join(dir, "history");
+    const bundlePath = join(dir, "driftkey-history.jsonl");
+    for (let i = 0; i < 2; ++i) assert.equal(runStats(["--history", history, "--import", bundlePath]).status, 0);
+    const lines = readFileSync(join(history, "history.jsonl"), "utf8").trim().split("\n");
+    assert.equal(lines.length, 1, "imported twice, the game is kept once");
+    assert.equal(JSON.parse(lines[0]).where, "page");
+    const proof = runStats(["--history", history, "--verify"]);
+    assert.equal(proof.status, 0, proof.stdout + proof.stderr);
+    assert.match(proof.stdout, /1 of 1 history lines reproduced/);
+    assert.deepEqual(errors, []);
+    await close(page);
+
+    // Brought into a page of its own twice: the game once; a line that is
+    // not one is named and left out.
+    const other = await open(`time=${startTime}`);
+    const upload = async (path) => {
+      await other.page.$eval("#note", (note) => { note.textContent = ""; });
+      await (await other.page.$("#import")).uploadFile(path);
+      await other.page.waitForFunction(() => document.getElementById("note").textContent !== "", { timeout: 5000 });
+      return other.page.$eval("#note", (note) => note.textContent);
+    };
+    assert.match(await upload(bundlePath), /1 game taken in, 0 known already\.$/);
+    const spoiled = join(dir, "spoiled.jsonl");
+    writeFileSync(spoiled, bundle + "{not json\n");
+    assert.match(await upload(spoiled), /0 games taken in, 1 known already; left out: line 4: not JSON\.$/);
+    const kept = await storedHistory(other.page);
+    assert.equal(kept["history.jsonl"].trim().split("\n").length, 1);
+    assert.ok(Object.keys(kept).some((path) => path.startsWith("records/")));
+    await other.page.click("#progress summary");
+    assert.match(await other.page.$eval("#tables", (t) => t.textContent), /SHORT\.DAT/);
+    assert.deepEqual(other.errors, []);
+    await close(other.page);
+  });
+
+  test("Practise my weak keys puts a lesson of them on the disk, which the chooser lists and a game plays", async () => {
+    const { page, errors } = await open(`menu&time=${startTime}`);
+    const weakNote = async () => {
+      await page.$eval("#note", (note) => { note.textContent = ""; });
+      await page.click("#weak");
+      await page.waitForFunction(() => document.getElementById("note").textContent !== "", { timeout: 5000 });
+      return page.$eval("#note", (note) => note.textContent);
+    };
+    await page.click("#progress summary");
+    assert.match(await weakNote(), /No game is kept yet/);
+    await playShortGame(page, shortLesson());
+    assert.match(await weakNote(), /^WEAK\.DAT drills your weakest keys/);
+    const lesson = await page.evaluate(async () => {
+      const uploads = await driftkeyStorage.get("driftkey.uploads");
+      return new TextDecoder().decode(uploads.find((u) => u.name === "WEAK.DAT").bytes);
+    });
+    const practice = lesson.split(/\r?\n/).filter((l) => l !== "" && !l.startsWith(";"));
+    assert.ok(practice.length >= 2, lesson);
+    assert.ok(practice[0].includes("o"), "the first line drills the key typed wrong");
+    // The next game's chooser lists it, and a game of it plays its line.
+    await page.click("#again");
+    await page.waitForFunction(() => window.driftkey.runs === 2 && window.driftkey.frames > 0, { timeout: 5000 });
+    await sleep(1500);
+    await page.keyboard.press("Digit1");
+    await sleep(1100);
+    const stdout = await page.evaluate(() => window.driftkey.stdout);
+    assert.ok(stdout.slice(stdout.lastIndexOf("Press [ENTER] to continue")).includes("WEAK.DAT"));
+    await page.keyboard.type("WEAK.DAT", { delay: 60 });
+    await page.keyboard.press("Enter");
+    await sleep(2200);
+    const kept = await page.evaluate(() => window.driftkey.historyKept);
+    await page.keyboard.press("Digit2");
+    await sleep(2200);
+    await page.keyboard.type(practice[0].slice(0, 12), { delay: 100 });
+    await page.keyboard.press("Escape");
+    await page.waitForFunction((k) => window.driftkey.historyKept > k, { timeout: 10000 }, kept);
+    const games = (await storedHistory(page))["history.jsonl"].trim().split("\n").map((l) => JSON.parse(l));
+    const weak = games[games.length - 1];
+    assert.equal(weak.file, "WEAK.DAT");
+    assert.equal(weak.ended, "escape");
+    const presses = Object.values(weak.keys).reduce((sum, k) => sum + k.presses, 0);
+    const wrong = Object.values(weak.keys).reduce((sum, k) => sum + k.wrong, 0);
+    assert.equal(presses, 12);
+    assert.equal(wrong, 0, "the keys typed are the lesson's own line");
+    assert.deepEqual(errors, []);
+    await close(page);
+  });
 });

@@ -4,6 +4,8 @@
 //   driftkey.uploads  the player's own practice files, as a list of
 //                     { name: the DOS name on the disk, from: the file's own
 //                     name, bytes: a Uint8Array }
+//   driftkey.history  the player's history, the page's history folder as an
+//                     object of its files' paths to their bytes (progress.js)
 // Every call answers a promise, which fails where the browser keeps nothing
 // (storage turned off, a private window that refuses it): the page goes on
 // without, for the visit only.
@@ -32,12 +34,14 @@ window.driftkeyStorage = (() => {
     return new Promise((resolve, reject) => {
       const transaction = db.transaction(store, mode);
       const r = make(transaction.objectStore(store));
-      transaction.oncomplete = () => resolve(r.result);
+      transaction.oncomplete = () => resolve(Array.isArray(r) ? r.map((one) => one.result) : r.result);
       transaction.onerror = transaction.onabort = () => reject(transaction.error || r.error);
     });
   }
   return {
     get: (key) => request("readonly", (s) => s.get(key)),
+    // Several values in one transaction, in the order of their keys.
+    getMany: (keys) => request("readonly", (s) => keys.map((key) => s.get(key))),
     put: (key, value) => request("readwrite", (s) => s.put(value, key)),
     remove: (key) => request("readwrite", (s) => s.delete(key)),
   };
