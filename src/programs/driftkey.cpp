@@ -58,6 +58,10 @@ int main(int argc, char** argv) {
     std::string why;
     if (!pc::realtime::parse_host_options(argc, argv, &opts, &why)) return refuse(why);
     if (opts.help) return show_help();
+    if (opts.list_layouts) {
+        std::fputs(pc::layouts::list_text().c_str(), stdout);
+        return 0;
+    }
     if (opts.version) {
         std::printf("DRIFT-KEY 2 %s\n", DRIFTKEY_VERSION);
         return 0;
@@ -97,7 +101,9 @@ int main(int argc, char** argv) {
     pc::realtime::options backend_opts;
     backend_opts.fullscreen = opts.fullscreen;
     backend_opts.mute = opts.mute;
+    backend_opts.emulate = opts.emulate;
     std::unique_ptr<pc::backend> host = pc::realtime::open_backend(backend_opts);
+    config.keyboard = pc::realtime::chosen_layout(opts, host.get());
     pc::reset_machine(config, host.get());
     // The program sees a DOS command line: its own name, then the arguments.
     std::vector<char*> dos_args{const_cast<char*>("DRIFTKEY")};

@@ -13,6 +13,7 @@
 
 #include "app/startup.h"
 #include "platform/headless/simulation.h"
+#include "platform/keyboard_layouts.h"
 #include "platform/record.h"
 
 namespace {
@@ -27,6 +28,7 @@ const char usage_text[] =
     "  --trace FILE          write the trace\n"
     "  --record FILE         write a record of the run's input\n"
     "  --final-shot FILE.png the screen at the end\n"
+    "  --layout NAME         the on-screen keyboard's layout (default us; list names them)\n"
     "  --idle SECONDS        virtual time after the script before the run is stopped (default 30)\n"
     "  --fail-register driver|font\n"
     "  --fail-alloc N[,N...] refuse the Nth allocation of the run (counted from 1; the trace numbers them)\n";
@@ -102,6 +104,14 @@ int main(int argc, char** argv) {
             opts.trace_path = value;
         } else if (option == "--record") {
             record_path = value;
+        } else if (option == "--layout") {
+            if (std::strcmp(value, "list") == 0) {
+                std::fputs(pc::layouts::list_text().c_str(), stdout);
+                return 0;
+            }
+            opts.machine.keyboard = pc::layouts::find(value);
+            if (opts.machine.keyboard == nullptr)
+                return usage_error(std::string("unknown layout ") + value + " (--layout list names them)");
         } else if (option == "--final-shot") {
             opts.final_shot_path = value;
         } else if (option == "--idle") {

@@ -11,6 +11,8 @@ const char host_options_text[] =
     "  --trace FILE    write the trace of the game\n"
     "  --fullscreen    start in full screen (Alt+Enter toggles it)\n"
     "  --mute          play without sound\n"
+    "  --layout NAME   the on-screen keyboard's layout (default auto: the window's; list names them)\n"
+    "  --emulate NAME  the keys type NAME's characters, whatever the host's layout\n"
     "  --version       print the version\n"
     "  --help          print this text and the game's own\n"
     "  --              end the host options (before a file whose name begins with --)\n";
@@ -32,6 +34,19 @@ bool parse_host_options(int argc, const char* const* argv, host_options* out, st
         if (path != nullptr) {
             if (i + 1 >= argc || argv[i + 1][0] == '\0') return *error = option + " needs a file name", false;
             *path = argv[++i];
+        } else if (option == "--layout" || option == "--emulate") {
+            if (i + 1 >= argc) return *error = option + " needs a layout name (--layout list names them)", false;
+            const std::string name = argv[++i];
+            if (option == "--layout" && (name == "auto" || name == "list")) {
+                out->layout_auto = name == "auto";
+                out->list_layouts = name == "list";
+                continue;
+            }
+            const layouts::table* table = layouts::find(name);
+            if (table == nullptr)
+                return *error = "unknown layout " + name + " (driftkey --layout list names them)", false;
+            (option == "--layout" ? out->layout : out->emulate) = table;
+            if (option == "--layout") out->layout_auto = false;
         } else if (option == "--fullscreen") {
             out->fullscreen = true;
         } else if (option == "--mute") {

@@ -3,6 +3,7 @@
 #include "platform/realtime/realtime.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,11 +27,23 @@ void open_standard_descriptors() {
 std::unique_ptr<backend> open_backend(const options& opts) {
     open_standard_descriptors();
     std::string why;
-    if (std::unique_ptr<backend> window = sdl::open_window(opts.watcher, &why, {opts.fullscreen, opts.mute}))
+    if (std::unique_ptr<backend> window =
+            sdl::open_window(opts.watcher, &why, {opts.fullscreen, opts.mute, opts.emulate}))
         return window;
     if (opts.why_no_window != nullptr) *opts.why_no_window = why;
     if (opts.require_window) return nullptr;
     return std::make_unique<terminal::terminal_backend>(why);
+}
+
+const layouts::table* chosen_layout(const host_options& opts, const backend* host) {
+    if (opts.emulate != nullptr) return opts.emulate;
+    if (opts.layout != nullptr) return opts.layout;
+    if (!opts.layout_auto || host == nullptr || dynamic_cast<const terminal::terminal_backend*>(host) != nullptr)
+        return &layouts::us();
+    if (const layouts::table* found = sdl::host_layout()) return found;
+    std::fputs("driftkey: the keyboard's layout is none of --layout list's: the on-screen keyboard is a US one\n",
+               stderr);
+    return &layouts::us();
 }
 
 }  // namespace pc::realtime

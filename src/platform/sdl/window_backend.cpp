@@ -13,6 +13,7 @@
 
 #include <SDL_syswm.h>
 
+#include "platform/code_page.h"
 #include "platform/host/host_clock.h"
 #include "platform/runtime.h"
 #include "platform/sdl/window.h"
@@ -131,6 +132,7 @@ std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher
     auto b = std::unique_ptr<window_backend>(new window_backend());
     b->video_up_ = true;
     b->watcher_ = watcher;
+    b->keys_ = key_translator(start.emulate);
 
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -555,6 +557,19 @@ namespace pc::sdl {
 
 std::unique_ptr<backend> open_window(realtime::observer* watcher, std::string* why_not, window_start start) {
     return window_backend::open(watcher, why_not, start);
+}
+
+const layouts::table* host_layout() {
+    // SDL's key code of a key that types a character is that character.
+    return layouts::matching(
+        [](int scan, void*) -> std::uint8_t {
+            const auto position = static_cast<SDL_Scancode>(sdl_scancode_of(static_cast<std::uint8_t>(scan)));
+            if (position == SDL_SCANCODE_UNKNOWN) return 0;
+            const SDL_Keycode key = SDL_GetKeyFromScancode(position);
+            if (key <= 0 || (key & SDLK_SCANCODE_MASK) != 0) return 0;
+            return detail::unicode_to_cp437(static_cast<char32_t>(key));
+        },
+        nullptr);
 }
 
 }  // namespace pc::sdl
