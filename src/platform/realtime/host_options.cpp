@@ -35,7 +35,8 @@ bool parse_host_options(int argc, const char* const* argv, host_options* out, st
             if (i + 1 >= argc || argv[i + 1][0] == '\0') return *error = option + " needs a file name", false;
             *path = argv[++i];
         } else if (option == "--layout" || option == "--emulate") {
-            if (i + 1 >= argc) return *error = option + " needs a layout name (--layout list names them)", false;
+            if (i + 1 >= argc)
+                return *error = option + " needs a layout name (--layout list names them)", false;
             const std::string name = argv[++i];
             if (option == "--layout" && (name == "auto" || name == "list")) {
                 out->layout_auto = name == "auto";

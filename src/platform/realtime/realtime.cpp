@@ -38,11 +38,13 @@ std::unique_ptr<backend> open_backend(const options& opts) {
 const layouts::table* chosen_layout(const host_options& opts, const backend* host) {
     if (opts.emulate != nullptr) return opts.emulate;
     if (opts.layout != nullptr) return opts.layout;
-    if (!opts.layout_auto || host == nullptr || dynamic_cast<const terminal::terminal_backend*>(host) != nullptr)
+    if (!opts.layout_auto || host == nullptr ||
+        dynamic_cast<const terminal::terminal_backend*>(host) != nullptr)
         return &layouts::us();
     if (const layouts::table* found = sdl::host_layout()) return found;
-    std::fputs("driftkey: the keyboard's layout is none of --layout list's: the on-screen keyboard is a US one\n",
-               stderr);
+    std::fputs(
+        "driftkey: the keyboard's layout is none of --layout list's: the on-screen keyboard is a US one\n",
+        stderr);
     return &layouts::us();
 }
 
