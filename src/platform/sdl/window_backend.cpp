@@ -13,7 +13,6 @@
 
 #include <SDL_syswm.h>
 
-#include "platform/code_page.h"
 #include "platform/host/host_clock.h"
 #include "platform/runtime.h"
 #include "platform/sdl/window.h"
@@ -557,19 +556,6 @@ namespace pc::sdl {
 
 std::unique_ptr<backend> open_window(realtime::observer* watcher, std::string* why_not, window_start start) {
     return window_backend::open(watcher, why_not, start);
-}
-
-const layouts::table* host_layout() {
-    // SDL's key code of a key that types a character is that character.
-    return layouts::matching(
-        [](int scan, void*) -> std::uint8_t {
-            const auto position = static_cast<SDL_Scancode>(sdl_scancode_of(static_cast<std::uint8_t>(scan)));
-            if (position == SDL_SCANCODE_UNKNOWN) return 0;
-            const SDL_Keycode key = SDL_GetKeyFromScancode(position);
-            if (key <= 0 || (key & SDLK_SCANCODE_MASK) != 0) return 0;
-            return detail::unicode_to_cp437(static_cast<char32_t>(key));
-        },
-        nullptr);
 }
 
 }  // namespace pc::sdl
