@@ -20,6 +20,7 @@
 #include "platform/machine.h"
 #include "state/program_state.h"
 
+namespace driftkey {
 namespace {
 
 // The board's keys by evdev key code (the PC's scan code), row by row.
@@ -185,3 +186,4 @@ TEST(KeyboardLayouts, BoardsOfThreeLayoutsLookAsTheyWereSeen) {
 }
 
 }  // namespace
+}  // namespace driftkey
