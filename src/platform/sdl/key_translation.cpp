@@ -154,20 +154,6 @@ realtime::key_position key_position_of(int scancode) {
     return {};
 }
 
-// The word a US PC gives for the character that key scan types in the
-// emulated layout with the modifiers of mod: Shift (or Caps Lock on a
-// letter) and AltGr choose the level; a dead key types its accent at once.
-// 0 when the key types nothing there.
-std::uint16_t emulated_word(const layouts::table& emulated, int scan, std::uint16_t mod) {
-    int level = (mod & KMOD_SHIFT) != 0 ? 1 : 0;
-    const std::uint8_t plain = layouts::character(emulated, scan, 0);
-    if ((mod & KMOD_CAPS) != 0 && plain >= 'a' && plain <= 'z') level ^= 1;
-    if ((mod & (KMOD_RALT | KMOD_MODE)) != 0) level += 2;
-    const std::uint8_t c = layouts::character(emulated, scan, level);
-    if (c == 0) return 0;
-    return word(static_cast<std::uint8_t>(key_word_for_char(c) >> 8), c);
-}
-
 }  // namespace
 
 std::uint8_t pc_scan_code(int scancode) { return key_position_of(scancode).scan; }
@@ -217,7 +203,8 @@ key_actions key_translator::on_key(const key_event& event) {
         return actions;
     }
     if (emulated_ != nullptr && layouts::character(*emulated_, scan, 0) != 0) {
-        const std::uint16_t w = emulated_word(*emulated_, scan, event.mod);
+        const std::uint16_t w = realtime::emulated_word(*emulated_, scan, shift, (event.mod & KMOD_CAPS) != 0,
+                                                        (event.mod & (KMOD_RALT | KMOD_MODE)) != 0);
         if (w != 0) actions.words.push_back(w);
         return actions;
     }
