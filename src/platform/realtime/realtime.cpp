@@ -43,7 +43,8 @@ const layouts::table* chosen_layout(const host_options& opts, const backend* hos
         return &layouts::us();
     if (const layouts::table* found = sdl::host_layout()) return found;
     std::fputs(
-        "driftkey: the keyboard's layout is none of --layout list's: the on-screen keyboard is a US one\n",
+        "driftkey: the keyboard's layout is none that --layout list names, or the display does not tell it: "
+        "the on-screen keyboard is a US one\n",
         stderr);
     return &layouts::us();
 }
