@@ -476,4 +476,26 @@ describe("the page", () => {
     assert.deepEqual(errors, []);
     await close(page);
   });
+
+  test("a layout chosen to practise makes the keys type its characters by their places", async () => {
+    const { page, errors } = await open(`time=${startTime}&menu`);
+    const runs = await page.evaluate(() => window.driftkey.runs);
+    await page.select("#emulate", "dvorak");
+    await page.waitForFunction((r) => window.driftkey.runs === r + 1 && window.driftkey.frames > 0, { timeout: 5000 }, runs);
+    // ?menu passes to the level menu; 1 lists the files and asks for a name,
+    // which is echoed as it is typed. The US keys J, K and L are Dvorak's
+    // h, t and n, and Enter is Enter.
+    await sleep(2500);
+    await page.keyboard.press("Digit1");
+    await sleep(1100);
+    const before = (await page.evaluate(() => window.driftkey.stdout)).length;
+    for (const code of ["KeyJ", "KeyK", "KeyL", "Enter"]) await page.keyboard.press(code);
+    await sleep(500);
+    // The page takes the text screen's output a line at a time.
+    const typed = (await page.evaluate(() => window.driftkey.stdout)).slice(before);
+    assert.match(typed, /\? htn\nCannot open file HTN.DAT/);
+    assert.equal(await page.$eval("#layout", (select) => select.value), "auto");
+    assert.deepEqual(errors, []);
+    await close(page);
+  });
 });
