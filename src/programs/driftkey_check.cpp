@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/command_line.h"
 #include "platform/headless/simulation.h"
 #include "text/practice_file_check.h"
 
@@ -15,11 +16,13 @@ const char usage_text[] =
     "usage: driftkey-check FILE...\n"
     "Lists the practice lines the game holds from each practice file and warns of\n"
     "every line it cuts, skips, loses or cannot have typed.\n"
-    "Exit status: 0 no warning, 1 warnings, 2 a file cannot be read.\n";
+    "Exit status: 0 no warning, 1 warnings, 2 a file cannot be read,\n"
+    "3 standard output cannot be written.\n";
 
 constexpr int status_clean = 0;
 constexpr int status_warned = 1;
 constexpr int status_unreadable = 2;
+constexpr int status_unwritten = 3;
 
 // Checks one file, named as the host names it (the DOS current directory is
 // the host's), prints what it found and returns the file's exit status.
@@ -51,7 +54,7 @@ int main(int argc, char** argv) {
     int first = 1;
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(usage_text, stdout);
-        return 0;
+        return pc::cli::standard_output_written("driftkey-check") ? status_clean : status_unwritten;
     }
     if (argc > 1 && std::strcmp(argv[1], "--") == 0) ++first;
     if (first >= argc) {
@@ -63,5 +66,6 @@ int main(int argc, char** argv) {
         const int file_status = check_one(argv[i]);
         if (file_status > status) status = file_status;
     }
-    return status;
+    // A listing that did not reach its reader is no listing.
+    return pc::cli::standard_output_written("driftkey-check") ? status : status_unwritten;
 }
