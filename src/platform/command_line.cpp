@@ -26,7 +26,9 @@ int parse_options(int argc, const char* const* argv, const std::vector<option>& 
         std::string value;
         if (found->takes != arity::flag) {
             const bool missing = i + 1 >= argc || (found->takes == arity::file && argv[i + 1][0] == '\0');
-            if (missing) return *why = name + (found->takes == arity::file ? " needs a file name" : " needs a value"), -1;
+            if (missing)
+                return *why = name + (found->takes == arity::file ? " needs a file name" : " needs a value"),
+                       -1;
             value = argv[++i];
         }
         if (!found->apply(value, why)) return -1;
@@ -100,7 +102,8 @@ bool files_apart(const std::vector<named_file>& files, std::string* why) {
 
 bool standard_output_written(const char* program) {
     const bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-    if (!written) std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(errno));
+    if (!written)
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(errno));
     return written;
 }
 
