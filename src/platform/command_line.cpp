@@ -92,7 +92,7 @@ bool files_apart(const std::vector<named_file>& files, std::string* why) {
             if (files[i].path.empty() || files[j].path.empty()) continue;
             if (!files[i].output && !files[j].output) continue;
             if (!one_file(ids[i], ids[j])) continue;
-            *why = files[i].role + " and " + files[j].role + " name one file, " + files[j].path +
+            *why = files[i].role + " and " + files[j].role + " name one file, " + files[i].path +
                    ": give each output a file of its own";
             return false;
         }

@@ -44,7 +44,8 @@ struct named_file {
 // False with *why set when an output is the same file as another output or
 // as an input: the same device and inode, or, where it does not exist yet,
 // the same path. Two character devices (/dev/null) may be one. Files with an
-// empty path are passed over.
+// empty path are passed over. The message names the earlier file of the
+// two by its path.
 bool files_apart(const std::vector<named_file>& files, std::string* why);
 
 // The host file that the DOS name names relative to working_dir, as the

@@ -182,8 +182,6 @@ bool stops_apart(const pc::sim::script& script, std::string* why) {
 std::vector<pc::cli::named_file> run_files(const command_line& cl, const pc::sim::script& script) {
     std::vector<pc::cli::named_file> files{
         {cl.script_path == "-" ? "" : cl.script_path, "--script", false},
-        {pc::cli::dos_host_path(cl.opts.machine.working_dir, practice_file_argument(cl.game_args)).string(),
-         "the practice file", false},
         {cl.opts.trace_path, "--trace", true},
         {cl.record_path, "--record", true},
         {cl.opts.final_shot_path, "--final-shot", true},
@@ -199,6 +197,9 @@ std::vector<pc::cli::named_file> run_files(const command_line& cl, const pc::sim
              event.what == pc::sim::script_event::kind::shot ? "the script's shot" : "the script's dump",
              true});
     }
+    files.push_back(
+        {pc::cli::dos_host_path(cl.opts.machine.working_dir, practice_file_argument(cl.game_args)).string(),
+         "the practice file", false});
     return files;
 }
 
