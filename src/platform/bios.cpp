@@ -12,7 +12,10 @@ int bioskey(int cmd) {
     machine& m = the_machine();
     switch (cmd) {
         case 0: return detail::take_key(false);
-        case 1: spend(detail::cost_us::bios_call); return keys_waiting() > 0 ? m.key_ring[m.key_head] : 0;
+        case 1:
+            spend(detail::cost_us::bios_call);
+            detail::poll_keys();
+            return keys_waiting() > 0 ? m.key_ring[m.key_head] : 0;
         default: spend(detail::cost_us::bios_call); return m.shift_flags;
     }
 }

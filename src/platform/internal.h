@@ -59,6 +59,8 @@ void reset_files();
 // marks the waits of gets. Returns -1 when no key will ever come (only line
 // reads see this; a key read then ends the program).
 int take_key(bool line_read);
+// A program polls the keyboard: with no key waiting, the backend hears of it.
+void poll_keys();
 
 // Formats like vsnprintf, with the DOS-era formatter's one difference: a
 // lone '%' at the end of the format prints itself.

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
 #include "platform/internal.h"
 #include "platform/key_words.h"
+#include "platform/record.h"
 
 namespace pc {
 
@@ -188,6 +190,11 @@ int take_key(bool line_read) {
     return word;
 }
 
+void poll_keys() {
+    machine& m = *current;
+    if (m.host != nullptr && keys_waiting() == 0) from_host([&] { m.host->on_key_poll(); });
+}
+
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
@@ -204,8 +211,24 @@ int run_program(const std::function<int()>& program) {
     detail::end_stdout_line();
     detail::trace("exit %d", status);
     detail::record_line("end %d", status);
+    current->program_ended = true;
+    current->exit_status = status;
     if (current->host != nullptr) current->host->on_exit(status);
     return status;
+}
+
+void end_with_host_gone(int status, const char* program) {
+    machine& m = *current;
+    if (!m.program_ended) {
+        if (!m.host_stopped) detail::record_line("stop %d", status);
+        m.host_stopped = true;
+        detail::trace("exit %d", status);
+        detail::record_line("end %d", status);
+        m.program_ended = true;
+        m.exit_status = status;
+    }
+    // Every line is in its file already; only the closing is left.
+    std::_Exit(close_outputs(m.config.trace, m.config.record, program, m.exit_status));
 }
 
 void fatal(const char* message, int status) {

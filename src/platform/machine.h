@@ -17,6 +17,8 @@ namespace pc {
 
 enum class adapter { cga, ega, vga, herc, mcga, none };
 
+class line_output;
+
 // Parses "cga", "ega", "vga", "herc", "mcga" or "none"; false for anything else.
 bool parse_adapter(const std::string& name, adapter* out);
 
@@ -46,12 +48,12 @@ struct machine_config {
     // Where the text screen is mirrored: the host's standard output unless
     // captured (tests read the capture).
     bool capture_stdout = false;
-    // Trace lines go here when set (not owned).
-    std::FILE* trace = nullptr;
+    // Trace lines go here when set (not owned; see record.h).
+    line_output* trace = nullptr;
     // The record's lines go here when set (not owned): every key word as it
     // enters the BIOS buffer, every Shift change, the host's ending of the
     // program and the program's end, each at its moment (see record.h).
-    std::FILE* record = nullptr;
+    line_output* record = nullptr;
     // A replay: the machine's input comes from these events (in time order)
     // at their moments, and the backend's keyboard is not heard, except that
     // its Escape ends the program with status 0 as closing the window does.
@@ -114,6 +116,10 @@ public:
     // The same wait for a line read (gets), which may give up sooner: a
     // scripted machine reports the end of input as soon as its keys are used up.
     virtual bool wait_for_line_key() { return wait_for_key(); }
+    // A program asks whether a key waits (kbhit, bioskey(1)) and none does:
+    // the backend may put one in the buffer now (push_key), as a player
+    // typing at that moment would.
+    virtual void on_key_poll() {}
     // The speaker changed at at_us: freq_hz 0 is silence.
     virtual void on_speaker(std::uint64_t at_us, int freq_hz) {
         (void)at_us;
@@ -155,6 +161,9 @@ struct machine {
     std::size_t replay_next = 0;
     // The host has ended the program (and a record has noted it).
     bool host_stopped = false;
+    // The program has ended (its trace and record say so), with this status.
+    bool program_ended = false;
+    int exit_status = 0;
 
     int allocation_count = 0;
 
@@ -213,6 +222,14 @@ int keys_waiting();
 // Runs program on the machine and returns its exit status: its return value,
 // or the status given to exit. The speaker is silenced at the end.
 int run_program(const std::function<int()>& program);
+
+// The host is gone at once (the display's connection lost) and nothing may
+// return into it: ends the program where it stands as the host's own stop
+// does, the record noting the stop and the end and the trace the exit
+// (unless the program had ended already), closes the trace and the record
+// as close_outputs does (record.h), its messages after "program: ", and ends
+// the process with the program's status, or 3 when an output is not whole.
+[[noreturn]] void end_with_host_gone(int status, const char* program);
 
 // Ends the program with status after writing message on a line of its own on
 // the text screen (and so on the standard-output mirror); never returns.

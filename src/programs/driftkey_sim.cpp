@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -14,7 +15,6 @@
 
 #include "app/startup.h"
 #include "platform/command_line.h"
-#include "platform/headless/script.h"
 #include "platform/headless/simulation.h"
 #include "platform/record.h"
 
@@ -107,7 +107,7 @@ bool read_command_line(int argc, char** argv, command_line* cl, std::string* why
         {"--script", arity::file,
          [&](const std::string& value, std::string* error) {
              cl->script_path = value;
-             return pc::sim::read_script_file(value, &opts.script, error);
+             return pc::read_script_file(value, &opts.script, error);
          }},
         {"--dir", arity::file,
          [&](const std::string& value, std::string*) {
@@ -135,7 +135,7 @@ bool read_command_line(int argc, char** argv, command_line* cl, std::string* why
         {"--idle", arity::value,
          [&](const std::string& value, std::string*) {
              std::uint64_t idle_us = 0;
-             if (!pc::sim::parse_duration(value + "s", &idle_us))
+             if (!pc::parse_duration(value + "s", &idle_us))
                  return fails("--idle takes seconds, at most a day");
              opts.idle_s = static_cast<double>(idle_us) / 1e6;
              return true;
@@ -160,26 +160,30 @@ bool read_command_line(int argc, char** argv, command_line* cl, std::string* why
 }
 
 // Statuses the simulator gives of its own, which a script's stop may not ask
-// for: a job must be able to tell them from the program's.
-bool stops_apart(const pc::sim::script& script, std::string* why) {
-    for (const pc::sim::script_event& event : script.events) {
+// for: a job must be able to tell them from the program's. (The stop a
+// record cut short ends with is the simulator's own.)
+bool stops_apart(const pc::script& script, std::string* why) {
+    const std::size_t written = script.events.size() - (script.cut.empty() ? 0 : 1);
+    for (std::size_t i = 0; i < written; ++i) {
+        const pc::script_event& event = script.events[i];
         const int status = event.status;
-        if (event.what != pc::sim::script_event::kind::stop ||
-            (status != 2 && status != pc::sim::output_failure_status && status != 124)) {
+        if (event.what != pc::script_event::kind::stop ||
+            (status != 2 && status != pc::output_failure_status && status != pc::cut_record_status &&
+             status != 124)) {
             continue;
         }
         char at[32];
         std::snprintf(at, sizeof at, "%g", static_cast<double>(event.at_us) / 1e6);
         return *why = "the script's stop " + std::to_string(status) + " at " + at +
                       "s asks for a status of the simulator's own (2 a bad start, 3 an output not written, "
-                      "124 an idle run): stop with another",
+                      "4 a record cut short, 124 an idle run): stop with another",
                false;
     }
     return true;
 }
 
 // The files of the run: no output may be written over another or an input.
-std::vector<pc::cli::named_file> run_files(const command_line& cl, const pc::sim::script& script) {
+std::vector<pc::cli::named_file> run_files(const command_line& cl, const pc::script& script) {
     std::vector<pc::cli::named_file> files{
         {cl.script_path == "-" ? "" : cl.script_path, "--script", false},
         {cl.opts.trace_path, "--trace", true},
@@ -189,13 +193,12 @@ std::vector<pc::cli::named_file> run_files(const command_line& cl, const pc::sim
     // A script may take one picture again and again, so each of its own
     // files comes once.
     std::vector<std::string> taken;
-    for (const pc::sim::script_event& event : script.events) {
+    for (const pc::script_event& event : script.events) {
         if (event.path.empty() || std::find(taken.begin(), taken.end(), event.path) != taken.end()) continue;
         taken.push_back(event.path);
         files.push_back(
             {event.path,
-             event.what == pc::sim::script_event::kind::shot ? "the script's shot" : "the script's dump",
-             true});
+             event.what == pc::script_event::kind::shot ? "the script's shot" : "the script's dump", true});
     }
     files.push_back(
         {pc::cli::dos_host_path(cl.opts.machine.working_dir, practice_file_argument(cl.game_args)).string(),
@@ -214,11 +217,11 @@ int main(int argc, char** argv) {
     if (!read_command_line(argc, argv, &cl, &why)) return usage_error(why);
     if (cl.help || cl.version) {
         std::fputs(cl.help ? usage_text : "DRIFT-KEY 2 driftkey-sim " DRIFTKEY_VERSION "\n", stdout);
-        return pc::cli::standard_output_written("driftkey-sim") ? 0 : pc::sim::output_failure_status;
+        return pc::cli::standard_output_written("driftkey-sim") ? 0 : pc::output_failure_status;
     }
     pc::sim::options& opts = cl.opts;
-    pc::sim::script script;
-    if (!pc::sim::parse_script(opts.script, &script, &why) || !stops_apart(script, &why)) return refuse(why);
+    pc::script script;
+    if (!pc::parse_script(opts.script, &script, &why) || !stops_apart(script, &why)) return refuse(why);
     // A record says how its game started.
     if (!cl.time_given) opts.machine.start_time_s = script.start_time_s.value_or(opts.machine.start_time_s);
     if (!cl.ticks_given) opts.machine.start_ticks = script.start_ticks.value_or(opts.machine.start_ticks);
@@ -226,13 +229,13 @@ int main(int argc, char** argv) {
     if (!cl.game_args_given) cl.game_args = script.game_args.value_or(std::vector<std::string>{});
     if (!pc::cli::files_apart(run_files(cl, script), &why)) return refuse(why);
 
-    std::FILE* record = nullptr;
+    if (!script.cut.empty()) std::fprintf(stderr, "driftkey-sim: %s\n", script.cut.c_str());
+    std::unique_ptr<pc::line_output> record;
     if (!cl.record_path.empty()) {
-        record = std::fopen(cl.record_path.c_str(), "w");
-        if (record == nullptr)
-            return usage_error("cannot write " + cl.record_path + ": " + std::strerror(errno));
-        pc::write_record_header(record, opts.machine, cl.game_args, "driftkey-sim");
-        opts.machine.record = record;
+        record = pc::line_output::create("the record", cl.record_path, &why);
+        if (record == nullptr) return usage_error(why);
+        pc::write_record_header(*record, opts.machine, cl.game_args, "driftkey-sim");
+        opts.machine.record = record.get();
     }
 
     std::vector<char*> dos_args{const_cast<char*>("DRIFTKEY")};
@@ -240,13 +243,11 @@ int main(int argc, char** argv) {
     dos_args.push_back(nullptr);
     pc::sim::result result = pc::sim::run(
         opts, [&] { return driftkey_main(static_cast<int>(dos_args.size() - 1), dos_args.data()); });
-    const bool record_written = record == nullptr || std::ferror(record) == 0;
-    if (record != nullptr && (std::fclose(record) != 0 || !record_written)) {
-        result.output_errors.push_back("the record " + cl.record_path + " was not written whole");
-    }
-    const std::string went_astray = pc::sim::replay_mismatch(script, result.status, pc::the_machine().now_us);
+    pc::the_machine().config.record = nullptr;
+    if (record != nullptr && !record->close()) result.output_errors.push_back(record->shortfall());
+    const std::string went_astray = pc::replay_mismatch(script, result.status, pc::the_machine().now_us);
     if (!went_astray.empty()) std::fprintf(stderr, "driftkey-sim: %s\n", went_astray.c_str());
     for (const std::string& output_error : result.output_errors)
         std::fprintf(stderr, "driftkey-sim: %s\n", output_error.c_str());
-    return result.output_errors.empty() ? result.status : pc::sim::output_failure_status;
+    return result.output_errors.empty() ? result.status : pc::output_failure_status;
 }

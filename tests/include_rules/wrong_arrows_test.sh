@@ -37,7 +37,7 @@ plant effects/star_field.cpp '#include <chrono>'                      # game cod
 plant state/program_state.cpp '#include <fstream>'                    # ... or host files
 plant programs/driftkey.cpp '#include "platform/sdl/window_backend.h"' # a program reaching a backend
 plant programs/driftkey_check.cpp '#include "text/practice_file.h"'  # the checker sees only the check
-plant platform/graphics.cpp '#include "platform/headless/script.h"'   # the core including a backend
+plant platform/graphics.cpp '#include "platform/headless/screenshot.h"'   # the core including a backend
 plant platform/include/platform/graphics.h '#include "platform/machine.h"'  # public header leaking the machine
 plant platform/terminal/terminal_keys.cpp '#include "platform/sdl/key_translation.h"'  # terminal -> sdl
 plant platform/sdl/window_backend.cpp '#include "platform/terminal/terminal_keys.h"'   # sdl -> terminal
