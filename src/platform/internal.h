@@ -34,6 +34,9 @@ constexpr std::uint64_t clrscr = 500;
 constexpr std::uint64_t file_open = 1000;  // fopen, findfirst
 constexpr std::uint64_t file_call = 100;   // fgets, fclose, findnext
 constexpr std::uint64_t heap_call = 50;    // malloc, realloc, free
+// The reads of one open file that cost file_call each, 0.5 s in all; the
+// rest cost nothing. A usable practice file takes a few dozen.
+constexpr std::uint64_t file_reads_charged = 5000;
 }  // namespace cost_us
 
 // Thrown by exit (and fatal) and caught by run_program only.

@@ -48,7 +48,7 @@ int show_help() {
     // The game's usage text, from a machine with no backend: nothing opens.
     pc::reset_machine(pc::machine_config{}, nullptr);
     pc::run_program([] {
-        show_usage();
+        driftkey::show_usage();
         return 0;
     });
     if (pc::the_machine().stdout_closed) {
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         {opts.replay_path, "--replay", false},
         {opts.trace_path, "--trace", true},
         {opts.record_path, "--record", true},
-        {pc::cli::dos_host_path(config.working_dir, practice_file_argument(game_args)).string(),
+        {pc::cli::dos_host_path(config.working_dir, driftkey::practice_file_argument(game_args)).string(),
          "the practice file", false},
     };
     if (!pc::cli::files_apart(files, &why)) return refuse(why);
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     for (std::string& arg : game_args) dos_args.push_back(arg.data());
     dos_args.push_back(nullptr);
     int status = pc::run_program(
-        [&] { return driftkey_main(static_cast<int>(dos_args.size() - 1), dos_args.data()); });
+        [&] { return driftkey::driftkey_main(static_cast<int>(dos_args.size() - 1), dos_args.data()); });
     pc::detach_backend();
     host.reset();
     return pc::close_outputs(trace.get(), record.get(), "driftkey", status);

@@ -201,7 +201,8 @@ std::vector<pc::cli::named_file> run_files(const command_line& cl, const pc::scr
              event.what == pc::script_event::kind::shot ? "the script's shot" : "the script's dump", true});
     }
     files.push_back(
-        {pc::cli::dos_host_path(cl.opts.machine.working_dir, practice_file_argument(cl.game_args)).string(),
+        {pc::cli::dos_host_path(cl.opts.machine.working_dir, driftkey::practice_file_argument(cl.game_args))
+             .string(),
          "the practice file", false});
     return files;
 }
@@ -241,8 +242,9 @@ int main(int argc, char** argv) {
     std::vector<char*> dos_args{const_cast<char*>("DRIFTKEY")};
     for (std::string& arg : cl.game_args) dos_args.push_back(arg.data());
     dos_args.push_back(nullptr);
-    pc::sim::result result = pc::sim::run(
-        opts, [&] { return driftkey_main(static_cast<int>(dos_args.size() - 1), dos_args.data()); });
+    pc::sim::result result = pc::sim::run(opts, [&] {
+        return driftkey::driftkey_main(static_cast<int>(dos_args.size() - 1), dos_args.data());
+    });
     pc::the_machine().config.record = nullptr;
     if (record != nullptr && !record->close()) result.output_errors.push_back(record->shortfall());
     const std::string went_astray = pc::replay_mismatch(script, result.status, pc::the_machine().now_us);

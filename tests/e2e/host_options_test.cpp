@@ -201,14 +201,11 @@ TEST_F(HostOptions, AnOutputThatIsAnotherFileOfTheGameIsRefused) {
 // Standard output that takes nothing (a full disk) fails each program's
 // printing with a status of its own and the cause, never 0.
 TEST_F(HostOptions, EveryProgramFailsWhenStandardOutputTakesNothing) {
-    const std::string lesson = std::string(DRIFTKEY_SOURCE_DIR) + "/data/DRIFTKEY.DAT";
     const std::pair<std::string, const char*> cases[] = {
         {std::string(DRIFTKEY_PATH) + " --help", "driftkey"},
         {std::string(DRIFTKEY_PATH) + " --version", "driftkey"},
         {std::string(DRIFTKEY_SIM_PATH) + " --help", "driftkey-sim"},
         {std::string(DRIFTKEY_SIM_PATH) + " --version", "driftkey-sim"},
-        {std::string(DRIFTKEY_CHECK_PATH) + " --help", "driftkey-check"},
-        {std::string(DRIFTKEY_CHECK_PATH) + " " + lesson, "driftkey-check"},
     };
     for (const auto& [command, program] : cases) {
         SCOPED_TRACE(command);

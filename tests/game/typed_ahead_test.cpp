@@ -1,7 +1,6 @@
 // Keys a host types for a returning player where the game waits for them: the
 // game reaches its level menu as if they were typed there, and the record of
 // that game replays in the simulator to the same game.
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,9 +11,11 @@
 #include "app/startup.h"
 #include "game_test_support.h"
 #include "platform/host/waiting_keys.h"
-#include "platform/key_words.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 #include "platform/record.h"
+
+namespace driftkey {
 
 namespace {
 
@@ -37,7 +38,8 @@ TEST(TypedAhead, TheLevelMenuKeysReachTheMenuAndTheRecordReplaysToTheSameGame) {
     pc::machine_config config;
     config.detected = pc::adapter::vga;
     config.working_dir = data_dir;
-    std::string lines, typed_trace;
+    std::string lines;
+    std::string typed_trace;
     pc::line_output record("the record", -1, &lines);
     pc::line_output trace("the trace", -1, &typed_trace);
     pc::write_record_header(record, config, {}, "a test");
@@ -83,3 +85,5 @@ TEST(TypedAhead, TheLevelMenuKeysReachTheMenuAndTheRecordReplaysToTheSameGame) {
 }
 
 }  // namespace
+
+}  // namespace driftkey
