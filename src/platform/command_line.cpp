@@ -25,10 +25,13 @@ int parse_options(int argc, const char* const* argv, const std::vector<option>& 
         if (found == table.end()) return *why = "unknown option " + name, -1;
         std::string value;
         if (found->takes != arity::flag) {
-            const bool missing = i + 1 >= argc || (found->takes == arity::file && argv[i + 1][0] == '\0');
-            if (missing)
-                return *why = name + (found->takes == arity::file ? " needs a file name" : " needs a value"),
+            const bool named = found->takes == arity::file || found->takes == arity::folder;
+            if (i + 1 >= argc || (named && argv[i + 1][0] == '\0')) {
+                return *why = name + (found->takes == arity::file     ? " needs a file name"
+                                      : found->takes == arity::folder ? " needs a folder"
+                                                                      : " needs a value"),
                        -1;
+            }
             value = argv[++i];
         }
         if (!found->apply(value, why)) return -1;

@@ -11,9 +11,9 @@
 
 namespace pc::cli {
 
-// What an option takes after its name: nothing, a value, or a file name
-// (which may not be empty).
-enum class arity { flag, value, file };
+// What an option takes after its name: nothing, a value, or a file or folder
+// name (which may not be empty).
+enum class arity { flag, value, file, folder };
 
 struct option {
     const char* name;  // with its "--"
@@ -26,8 +26,8 @@ struct option {
 // when it takes one, up to the first argument that does not begin with "--"
 // or past a lone "--". Returns the index of the first argument after the
 // options (argc when there is none), or -1 with *why set: "unknown option
-// NAME", "NAME needs a value" / "NAME needs a file name" (none given, or an
-// empty file name), or the cause an option's apply gave.
+// NAME", "NAME needs a value" / "NAME needs a file name" / "NAME needs a
+// folder" (none given, or an empty name), or the cause an option's apply gave.
 int parse_options(int argc, const char* const* argv, const std::vector<option>& table, std::string* why);
 
 // Opens /dev/null on each of descriptors 0 to 2 that is closed, so that no

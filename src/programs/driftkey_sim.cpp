@@ -17,6 +17,7 @@
 #include "platform/command_line.h"
 #include "platform/headless/simulation.h"
 #include "platform/record.h"
+#include "progress/keeper.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ const char usage_text[] =
     "  --trace FILE          write the trace\n"
     "  --record FILE         write a record of the run's input\n"
     "  --final-shot FILE.png the screen at the end\n"
+    "  --history DIR         keep the games played in DIR (history.jsonl, records/, texts/)\n"
     "  --idle SECONDS        virtual time after the script before the run is stopped (default 30)\n"
     "  --fail-register driver|font\n"
     "  --fail-alloc N[,N...] refuse the Nth allocation of the run (counted from 1; the trace numbers them)\n"
@@ -70,6 +72,7 @@ struct command_line {
     pc::sim::options opts;
     std::string script_path;  // as given; "-" is standard input
     std::string record_path;
+    std::string history_dir;
     bool help = false;
     bool version = false;
     // What the command line set itself wins over what the script says.
@@ -132,6 +135,7 @@ bool read_command_line(int argc, char** argv, command_line* cl, std::string* why
         {"--trace", arity::file, to(&opts.trace_path)},
         {"--record", arity::file, to(&cl->record_path)},
         {"--final-shot", arity::file, to(&opts.final_shot_path)},
+        {"--history", arity::folder, to(&cl->history_dir)},
         {"--idle", arity::value,
          [&](const std::string& value, std::string*) {
              std::uint64_t idle_us = 0;
@@ -238,6 +242,17 @@ int main(int argc, char** argv) {
         pc::write_record_header(*record, opts.machine, cl.game_args, "driftkey-sim");
         opts.machine.record = record.get();
     }
+    std::unique_ptr<progress::history_keeper> keeper;
+    if (!cl.history_dir.empty()) {
+        keeper = std::make_unique<progress::history_keeper>(progress::history_place{cl.history_dir},
+                                                            "simulator", DRIFTKEY_VERSION);
+        if (record != nullptr) {
+            keeper->mirror_record(record.get(), cl.record_path);
+        } else if ((opts.machine.record = keeper->open_record()) != nullptr) {
+            pc::write_record_header(*opts.machine.record, opts.machine, cl.game_args, "driftkey-sim");
+        }
+        keeper->watch(&opts.machine);
+    }
 
     std::vector<char*> dos_args{const_cast<char*>("DRIFTKEY")};
     for (std::string& arg : cl.game_args) dos_args.push_back(arg.data());
@@ -245,6 +260,10 @@ int main(int argc, char** argv) {
     pc::sim::result result = pc::sim::run(opts, [&] {
         return driftkey::driftkey_main(static_cast<int>(dos_args.size() - 1), dos_args.data());
     });
+    if (keeper != nullptr) {
+        const std::string problem = keeper->finish();
+        if (!problem.empty()) std::fprintf(stderr, "driftkey-sim: %s\n", problem.c_str());
+    }
     pc::the_machine().config.record = nullptr;
     if (record != nullptr && !record->close()) result.output_errors.push_back(record->shortfall());
     const std::string went_astray = pc::replay_mismatch(script, result.status, pc::the_machine().now_us);

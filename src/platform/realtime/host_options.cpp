@@ -11,6 +11,8 @@ const char host_options_text[] =
     "  --record FILE   write a record of the game as it is played\n"
     "  --replay FILE   play a record back (closing the window or Escape ends it)\n"
     "  --trace FILE    write the trace of the game\n"
+    "  --history DIR   keep the games played in DIR (default ~/.local/share/driftkey)\n"
+    "  --no-history    keep no history of the games\n"
     "  --fullscreen    start in full screen (Alt+Enter toggles it)\n"
     "  --mute          play without sound\n"
     "  --version       print the version\n"
@@ -29,6 +31,8 @@ bool parse_host_options(int argc, const char* const* argv, host_options* out, st
         {"--record", cli::arity::file, file(&out->record_path)},
         {"--replay", cli::arity::file, file(&out->replay_path)},
         {"--trace", cli::arity::file, file(&out->trace_path)},
+        {"--history", cli::arity::folder, file(&out->history_dir)},
+        {"--no-history", cli::arity::flag, flag(&out->no_history)},
         {"--fullscreen", cli::arity::flag, flag(&out->fullscreen)},
         {"--mute", cli::arity::flag, flag(&out->mute)},
         {"--help", cli::arity::flag, flag(&out->help)},
@@ -42,6 +46,9 @@ bool parse_host_options(int argc, const char* const* argv, host_options* out, st
     for (int i = first_game_arg; i < argc; ++i) out->game_args.emplace_back(argv[i]);
     if (!out->record_path.empty() && !out->replay_path.empty()) {
         return *error = "--record and --replay do not go together", false;
+    }
+    if (!out->history_dir.empty() && out->no_history) {
+        return *error = "--history and --no-history do not go together", false;
     }
     if (!out->replay_path.empty() && !out->game_args.empty()) {
         return *error = "a replay plays the record's own game arguments: give none after --replay FILE",
