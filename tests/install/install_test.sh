@@ -23,11 +23,11 @@ has_line() { grep -qxF -- "$2" "$1"; }
 DESTDIR=$dest cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1
 check "cmake --install succeeds" [ $? -eq 0 ]
 
-for program in driftkey driftkey-sim driftkey-check driftkey-stats; do
+for program in driftkey driftkey-sim driftkey-check driftkey-stats driftkey-lesson; do
   check "$program is installed" [ -x "$root/bin/$program" ]
 done
 check "the lesson set is installed whole" diff -r "$source/data" "$lessons"
-for page in driftkey driftkey-sim driftkey-check driftkey-stats; do
+for page in driftkey driftkey-sim driftkey-check driftkey-stats driftkey-lesson; do
   file=$root/share/man/man6/$page.6
   check "manual page $page(6) is installed" [ -f "$file" ]
   # (~/.local/share/driftkey is the player's history, no lesson folder.)
