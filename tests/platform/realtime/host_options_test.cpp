@@ -73,7 +73,7 @@ TEST(HostOptions, WrongOptionsAreRefusedWithTheirCause) {
          "a replay plays the record's own game arguments: give none after --replay FILE"},
         {{"--layout", "klingon"}, "unknown layout klingon (driftkey --layout list names them)"},
         {{"--emulate", "auto"}, "unknown layout auto (driftkey --layout list names them)"},
-        {{"--layout"}, "--layout needs a layout name (--layout list names them)"},
+        {{"--layout"}, "--layout needs a value"},
     };
     for (const auto& [args, message] : cases) {
         host_options opts;
