@@ -68,15 +68,15 @@ void draw_panel(const progress_report& report, const panel& p, const std::string
     std::map<std::string, std::pair<int, int>> last_point;
     for (std::size_t i = 0; i < n; ++i) {
         const game_summary& game = report.games[i];
-        const int colour = colour_of.at(game.entry->file);
+        const int colour = colour_of.at(game.file);
         const int x = x_of(i), y = p.y(value(game));
         pc::setcolor(colour);
-        const auto previous = last_point.find(game.entry->file);
+        const auto previous = last_point.find(game.file);
         if (previous != last_point.end())
             pc::line(previous->second.first, previous->second.second, x, y);
         else
             pc::putpixel(x, y, colour);
-        last_point[game.entry->file] = {x, y};
+        last_point[game.file] = {x, y};
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
@@ -70,8 +71,9 @@ std::string store_record(const history_place& place, const std::string& name, co
     const std::string path = place.dir + "/" + name;
     std::string kept;
     if (read_file(path, &kept)) return kept == bytes ? "" : name + " is kept already with other contents";
-    if (::mkdir(place.records_dir().c_str(), 0755) != 0 && errno != EEXIST)
-        return "cannot make " + place.records_dir() + ": " + std::strerror(errno);
+    std::error_code failed;
+    std::filesystem::create_directories(place.records_dir(), failed);
+    if (failed) return "cannot make " + place.records_dir() + ": " + failed.message();
     std::string error;
     if (!write_whole(path, bytes, &error)) return error;
     ++*stored;

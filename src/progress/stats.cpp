@@ -129,7 +129,14 @@ bool passes(const game_filter& filter, const history_entry& entry) {
 
 game_summary summarise(const history_entry& entry) {
     game_summary game;
-    game.entry = &entry;
+    game.when = entry.when;
+    game.kind = entry.kind;
+    game.file = entry.file;
+    game.mode = entry.mode;
+    game.ended = entry.ended;
+    game.record = entry.record;
+    game.level = entry.level;
+    game.lines = entry.lines.size();
     game.date =
         entry.when.size() >= 16 ? entry.when.substr(0, 10) + " " + entry.when.substr(11, 5) : entry.when;
     if (entry.kind == "drill") {
@@ -197,7 +204,7 @@ progress_report build_report(const std::vector<history_entry>& entries, const ga
             const game_summary& game = report.games[i];
             trend.wpm.push_back(game.wpm);
             std::int64_t at_s = 0;
-            if (parse_iso_time(game.entry->when, &at_s)) dated.push_back({at_s, &game});
+            if (parse_iso_time(game.when, &at_s)) dated.push_back({at_s, &game});
         }
         if (!dated.empty()) {
             const auto [first, last] =
@@ -301,9 +308,9 @@ std::string render_tables(const progress_report& report, const table_style& styl
                     {}};
     for (std::size_t i = report.games.size() - shown; i < report.games.size(); ++i) {
         const game_summary& game = report.games[i];
-        last.rows.push_back({game.date, game.entry->file, level_name(game.entry->level), fixed(game.wpm, 0),
+        last.rows.push_back({game.date, game.file, level_name(game.level), fixed(game.wpm, 0),
                              fixed(game.accuracy_pct, 1) + " %",
-                             game.entry->kind == "drill" ? std::to_string(game.best_burst) : "-"});
+                             game.kind == "drill" ? std::to_string(game.best_burst) : "-"});
     }
     out += last.render(style.colour);
 
@@ -361,11 +368,10 @@ std::string games_csv(const progress_report& report) {
     std::string out = csv_row({"when", "kind", "file", "level", "mode", "wpm", "accuracy", "best_burst",
                                "lines", "presses", "wrong", "ended", "record"});
     for (const game_summary& game : report.games) {
-        const history_entry& e = *game.entry;
+        const game_summary& e = game;
         out += csv_row({e.when, e.kind, e.file, std::to_string(e.level), e.mode, fixed(game.wpm, 1),
-                        fixed(game.accuracy_pct, 1), std::to_string(game.best_burst),
-                        std::to_string(e.lines.size()), std::to_string(game.presses),
-                        std::to_string(game.wrong), e.ended, e.record});
+                        fixed(game.accuracy_pct, 1), std::to_string(game.best_burst), std::to_string(e.lines),
+                        std::to_string(game.presses), std::to_string(game.wrong), e.ended, e.record});
     }
     return out;
 }
@@ -373,7 +379,7 @@ std::string games_csv(const progress_report& report) {
 std::string games_json(const progress_report& report) {
     json games = json::array();
     for (const game_summary& game : report.games) {
-        const history_entry& e = *game.entry;
+        const game_summary& e = game;
         games.push_back({{"when", e.when},
                          {"kind", e.kind},
                          {"file", e.file},
@@ -382,7 +388,7 @@ std::string games_json(const progress_report& report) {
                          {"wpm", rounded(game.wpm, 1)},
                          {"accuracy", rounded(game.accuracy_pct, 1)},
                          {"best_burst", game.best_burst},
-                         {"lines", e.lines.size()},
+                         {"lines", e.lines},
                          {"presses", game.presses},
                          {"wrong", game.wrong},
                          {"ended", e.ended},

@@ -27,7 +27,9 @@ bool is_iso_date(const std::string& text);
 // speed its record measures. Accuracy is the share of the keys judged that
 // were right.
 struct game_summary {
-    const history_entry* entry = nullptr;
+    std::string when, kind, file, mode, ended, record;  // the history line's
+    int level = 0;
+    std::size_t lines = 0;
     std::string date;  // "YYYY-MM-DD HH:MM", the player's local time then
     double wpm = 0;
     double accuracy_pct = 0;  // 0 when no key was judged
