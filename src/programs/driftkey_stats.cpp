@@ -82,7 +82,7 @@ int run_import(const progress::history_place& place, const std::string& path) {
 }
 
 int run_report(const progress::history_place& place, const command_line& options) {
-    const progress::read_history_result history = progress::read_history(place);
+    const progress::history_report history = progress::read_report(place, options.filter);
     if (history.missing) {
         std::fprintf(stderr, "driftkey-stats: %s: no games kept yet\n", place.history_file().c_str());
         return status_warned;
@@ -90,7 +90,7 @@ int run_report(const progress::history_place& place, const command_line& options
     for (const std::string& warning : history.warnings)
         std::fprintf(stderr, "driftkey-stats: %s\n", warning.c_str());
     const int status = history.warnings.empty() ? status_ok : status_warned;
-    const progress::progress_report report = progress::build_report(history.entries, options.filter);
+    const progress::progress_report& report = history.report;
 
     if (!options.chart.empty()) {
         std::string error;

@@ -7,8 +7,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
+#include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "progress/game_watcher.h"
@@ -107,101 +112,112 @@ std::string csv_row(const std::vector<std::string>& cells) {
     return line + "\r\n";
 }
 
-}  // namespace
+// The keys of many games added up. The game's characters are single 7-bit
+// ones: they are added up in tables by code, anything else by name.
+struct key_tables {
+    std::vector<key_summary> by_code = std::vector<key_summary>(128);
+    std::vector<double> time_by_code = std::vector<double>(128);   // the sum of every timed key's time
+    std::vector<int> swaps_by_code = std::vector<int>(128 * 128);  // typed * 128 + expected
+    std::map<std::string, key_summary> other_keys;
+    std::map<std::string, double> other_time_ms;
+    std::map<std::pair<std::string, std::string>, int> other_swaps;
 
-bool is_iso_date(const std::string& text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (text[i] < '0' || text[i] > '9') return false;
-    const std::chrono::year_month_day date{
-        std::chrono::year{std::stoi(text.substr(0, 4))},
-        std::chrono::month{static_cast<unsigned>(std::stoi(text.substr(5, 2)))},
-        std::chrono::day{static_cast<unsigned>(std::stoi(text.substr(8, 2)))}};
-    return date.ok();
+    static int code_of(std::string_view key) {
+        return key.size() == 1 && static_cast<unsigned char>(key[0]) < 128 ? static_cast<int>(key[0]) : -1;
+    }
+    void add_key(std::string_view key, int presses, int wrong, int timed, double mean_ms) {
+        const int code = code_of(key);
+        key_summary& total = code >= 0 ? by_code[code] : other_keys[std::string(key)];
+        if (total.key.empty()) total.key = key;
+        total.presses += presses;
+        total.wrong += wrong;
+        total.timed += timed;
+        (code >= 0 ? time_by_code[code] : other_time_ms[std::string(key)]) += mean_ms * timed;
+    }
+    void add_swap(std::string_view typed, std::string_view expected, int times) {
+        const int t = code_of(typed), e = code_of(expected);
+        if (t >= 0 && e >= 0)
+            swaps_by_code[t * 128 + e] += times;
+        else
+            other_swaps[{std::string(typed), std::string(expected)}] += times;
+    }
+    void merge(const key_tables& other) {
+        for (int code = 0; code < 128; ++code) {
+            const key_summary& k = other.by_code[code];
+            if (!k.key.empty()) add_key(k.key, k.presses, k.wrong, 0, 0);
+            by_code[code].timed += k.timed;
+            time_by_code[code] += other.time_by_code[code];
+        }
+        for (const auto& [key, k] : other.other_keys) add_key(key, k.presses, k.wrong, 0, 0);
+        for (const auto& [key, k] : other.other_keys) other_keys[key].timed += k.timed;
+        for (const auto& [key, ms] : other.other_time_ms) other_time_ms[key] += ms;
+        for (std::size_t i = 0; i < swaps_by_code.size(); ++i) swaps_by_code[i] += other.swaps_by_code[i];
+        for (const auto& [pair, times] : other.other_swaps) other_swaps[pair] += times;
+    }
+    void finish(progress_report* report) {
+        for (int code = 0; code < 128; ++code) {
+            key_summary& total = by_code[code];
+            if (total.key.empty()) continue;
+            if (total.timed > 0) total.mean_ms = time_by_code[code] / total.timed;
+            report->keys.push_back(total);
+        }
+        for (auto& [key, total] : other_keys) {
+            if (total.timed > 0) total.mean_ms = other_time_ms[key] / total.timed;
+            report->keys.push_back(total);
+        }
+        std::sort(report->keys.begin(), report->keys.end(),
+                  [](const key_summary& a, const key_summary& b) { return a.key < b.key; });
+        for (int typed = 0; typed < 128; ++typed)
+            for (int code = 0; code < 128; ++code)
+                if (swaps_by_code[typed * 128 + code] > 0)
+                    other_swaps[{std::string(1, static_cast<char>(typed)),
+                                 std::string(1, static_cast<char>(code))}] =
+                        swaps_by_code[typed * 128 + code];
+        for (const auto& [pair, times] : other_swaps)
+            report->swaps.push_back({pair.first, pair.second, times});
+        std::stable_sort(report->swaps.begin(), report->swaps.end(),
+                         [](const swapped_pair& a, const swapped_pair& b) { return a.times > b.times; });
+    }
+};
+
+std::string short_date(const std::string& when) {
+    return when.size() >= 16 ? when.substr(0, 10) + " " + when.substr(11, 5) : when;
 }
 
-bool passes(const game_filter& filter, const history_entry& entry) {
-    if (!filter.file.empty() && upper(filter.file) != upper(entry.file)) return false;
-    if (filter.level != 0 && entry.level != filter.level) return false;
-    if (!filter.since.empty() && entry.when.substr(0, 10) < filter.since) return false;
+bool passes(const game_filter& filter, const std::string& file, int level, const std::string& when) {
+    if (!filter.file.empty() && upper(filter.file) != upper(file)) return false;
+    if (filter.level != 0 && level != filter.level) return false;
+    if (!filter.since.empty() && when.substr(0, 10) < filter.since) return false;
     return true;
 }
 
-game_summary summarise(const history_entry& entry) {
-    game_summary game;
-    game.when = entry.when;
-    game.kind = entry.kind;
-    game.file = entry.file;
-    game.mode = entry.mode;
-    game.ended = entry.ended;
-    game.record = entry.record;
-    game.level = entry.level;
-    game.lines = entry.lines.size();
-    game.date =
-        entry.when.size() >= 16 ? entry.when.substr(0, 10) + " " + entry.when.substr(11, 5) : entry.when;
-    if (entry.kind == "drill") {
-        if (!entry.lines.empty()) game.wpm = entry.lines.back().average;
-        game.best_burst = entry.best_burst;
-    } else {
-        int measured = 0;
-        for (const line_entry& line : entry.lines) {
-            if (!line.measured) continue;
-            game.wpm += line.measured->net_wpm;
-            ++measured;
-        }
-        if (measured > 0) game.wpm /= measured;
-    }
-    for (const auto& [key, counts] : entry.keys) {
-        game.presses += counts.presses;
-        game.wrong += counts.wrong;
-    }
-    game.accuracy_pct = accuracy(game.presses, game.wrong);
-    return game;
-}
-
-progress_report build_report(const std::vector<history_entry>& entries, const game_filter& filter) {
-    progress_report report;
+// The best of each file and level, and each file's trend, from the games.
+void finish_report(progress_report* report) {
     std::map<std::pair<std::string, int>, best_summary> bests;
-    struct timed_game {
-        std::int64_t at_s;
-        const game_summary* game;
-    };
     std::map<std::string, std::vector<std::size_t>> by_file;
-    std::map<std::string, key_summary> keys;
-    std::map<std::string, double> key_time_ms;  // the sum of every timed key's time
-    std::map<std::pair<std::string, std::string>, int> swaps;
-
-    for (const history_entry& entry : entries) {
-        if (!passes(filter, entry)) continue;
-        report.games.push_back(summarise(entry));
-        const game_summary& game = report.games.back();
-        best_summary& best = bests[{entry.file, entry.level}];
-        best.file = entry.file;
-        best.level = entry.level;
+    for (std::size_t i = 0; i < report->games.size(); ++i) {
+        const game_summary& game = report->games[i];
+        best_summary& best = bests[{game.file, game.level}];
+        best.file = game.file;
+        best.level = game.level;
         ++best.games;
         best.wpm = std::max(best.wpm, game.wpm);
         best.accuracy_pct = std::max(best.accuracy_pct, game.accuracy_pct);
         best.best_burst = std::max(best.best_burst, game.best_burst);
-        by_file[entry.file].push_back(report.games.size() - 1);
-        for (const auto& [key, counts] : entry.keys) {
-            key_summary& total = keys[key];
-            total.key = key;
-            total.presses += counts.presses;
-            total.wrong += counts.wrong;
-            total.timed += counts.timed;
-            key_time_ms[key] += counts.mean_ms * counts.timed;
-            for (const auto& [typed, times] : counts.instead) swaps[{typed, key}] += times;
-        }
+        by_file[game.file].push_back(i);
     }
+    for (auto& [where, best] : bests) report->bests.push_back(best);
 
-    for (auto& [where, best] : bests) report.bests.push_back(best);
-
+    struct timed_game {
+        std::int64_t at_s;
+        const game_summary* game;
+    };
     for (const auto& [file, indexes] : by_file) {
         trend_summary trend;
         trend.file = file;
         std::vector<timed_game> dated;
         for (std::size_t i : indexes) {
-            const game_summary& game = report.games[i];
+            const game_summary& game = report->games[i];
             trend.wpm.push_back(game.wpm);
             std::int64_t at_s = 0;
             if (parse_iso_time(game.when, &at_s)) dated.push_back({at_s, &game});
@@ -231,16 +247,193 @@ progress_report build_report(const std::vector<history_entry>& entries, const ga
             trend.first_accuracy_pct = accuracy(first_presses, first_wrong);
             trend.last_accuracy_pct = accuracy(last_presses, last_wrong);
         }
-        report.trends.push_back(std::move(trend));
+        report->trends.push_back(std::move(trend));
+    }
+}
+
+// Reads one history line straight into its game's figures and, when the
+// filter passes it, adds them to games and its keys to keys: what
+// summarise and build_report make of the same line, without the entry in
+// between (a history of years is read whole in a moment). The line must be a
+// history entry as from_json_line has it; the reader throws when it lacks a
+// field every game has or holds a value of the wrong kind.
+void read_game(simdjson::dom::parser& parser, const char* line, std::size_t size, const game_filter& filter,
+               std::vector<game_summary>* games, key_tables* keys) {
+    using simdjson::dom::element;
+    using simdjson::dom::object;
+    auto text = [](element v) { return std::string(std::string_view(v.get_string())); };
+    auto whole = [](element v) { return static_cast<int>(std::int64_t(v.get_int64())); };
+    // The line lies in the whole history, padded at its end: it is read in place.
+    const object doc = parser.parse(line, size, false);
+    if (whole(doc["format"]) != history_format)
+        throw std::runtime_error("format " + std::to_string(whole(doc["format"])) + " is not known");
+    game_summary game;
+    game.when = text(doc["when"]);
+    game.kind = text(doc["kind"]);
+    game.file = text(doc["file"]);
+    game.mode = text(doc["mode"]);
+    game.ended = text(doc["ended"]);
+    game.record = text(doc["record"]);
+    (void)double(doc["start_s"]);
+    (void)double(doc["end_s"]);
+    const bool drill = game.kind != "guided";
+    element level;
+    if (drill || doc["level"].get(level) == simdjson::SUCCESS) game.level = whole(doc["level"]);
+    if (drill) {
+        game.best_burst = whole(doc["best_burst"]);
+        (void)whole(doc["typed"]);
+    }
+    const simdjson::dom::array lines = doc["lines"];
+    int measured = 0;
+    for (const element item : lines) {
+        ++game.lines;
+        const object l = item;
+        if (drill) {
+            game.wpm = whole(l["average"]);
+        } else if (element m; l["measured"].get(m) == simdjson::SUCCESS) {
+            game.wpm += double(m["net_wpm"]);
+            ++measured;
+        }
+    }
+    if (measured > 0) game.wpm /= measured;
+    const object key_table = doc["keys"];
+    if (!passes(filter, game.file, game.level, game.when)) return;
+    game.date = short_date(game.when);
+    for (const auto [character, k] : key_table) {
+        const int presses = whole(k["presses"]), wrong = whole(k["wrong"]);
+        game.presses += presses;
+        game.wrong += wrong;
+        int timed = 0;
+        if (element t; k["timed"].get(t) == simdjson::SUCCESS) timed = whole(t);
+        const element mean = k["mean_ms"];
+        keys->add_key(character, presses, wrong, timed, mean.is_null() ? 0 : double(mean));
+        for (const auto [typed, times] : object(k["instead"])) keys->add_swap(typed, character, whole(times));
+    }
+    game.accuracy_pct = accuracy(game.presses, game.wrong);
+    games->push_back(std::move(game));
+}
+
+}  // namespace
+
+history_report read_report(const history_place& place, const game_filter& filter) {
+    history_report result;
+    simdjson::padded_string bytes;
+    if (simdjson::padded_string::load(place.history_file()).get(bytes) != simdjson::SUCCESS) {
+        result.missing = true;
+        return result;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> lines;  // start and length
+    for (std::size_t start = 0; start < bytes.size();) {
+        const void* newline = std::memchr(bytes.data() + start, '\n', bytes.size() - start);
+        const std::size_t end =
+            newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - bytes.data())
+                    : bytes.size();
+        lines.emplace_back(start, end - start);
+        start = end + 1;
     }
 
-    for (auto& [key, total] : keys) {
-        if (total.timed > 0) total.mean_ms = key_time_ms[key] / total.timed;
-        report.keys.push_back(total);
+    // Each worker reads a run of lines into a part of its own; the parts are
+    // joined in order.
+    constexpr std::size_t lines_a_worker = 1024;
+    const std::size_t workers = std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), lines.size() / lines_a_worker), 1, 8);
+    struct part {
+        std::vector<game_summary> games;
+        key_tables keys;
+        std::vector<std::string> warnings;
+    };
+    std::vector<part> parts(workers);
+    auto read_part = [&](std::size_t index) {
+        const std::size_t first = lines.size() * index / workers, last = lines.size() * (index + 1) / workers;
+        part& out = parts[index];
+        simdjson::dom::parser parser;
+        for (std::size_t i = first; i < last; ++i) {
+            if (lines[i].second == 0) continue;
+            try {
+                read_game(parser, bytes.data() + lines[i].first, lines[i].second, filter, &out.games,
+                          &out.keys);
+            } catch (const std::exception& e) {
+                out.warnings.push_back(place.history_file() + ":" + std::to_string(i + 1) +
+                                       ": skipped, not a whole history line (" + e.what() + ")");
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t index = 1; index < workers; ++index) threads.emplace_back(read_part, index);
+    read_part(0);
+    for (std::thread& thread : threads) thread.join();
+
+    progress_report& report = result.report;
+    for (std::size_t index = 0; index < workers; ++index) {
+        part& p = parts[index];
+        std::move(p.games.begin(), p.games.end(), std::back_inserter(report.games));
+        result.warnings.insert(result.warnings.end(), p.warnings.begin(), p.warnings.end());
+        if (index > 0) parts[0].keys.merge(p.keys);
     }
-    for (const auto& [pair, times] : swaps) report.swaps.push_back({pair.first, pair.second, times});
-    std::stable_sort(report.swaps.begin(), report.swaps.end(),
-                     [](const swapped_pair& a, const swapped_pair& b) { return a.times > b.times; });
+    parts[0].keys.finish(&report);
+    finish_report(&report);
+    return result;
+}
+
+bool is_iso_date(const std::string& text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9') return false;
+    const std::chrono::year_month_day date{
+        std::chrono::year{std::stoi(text.substr(0, 4))},
+        std::chrono::month{static_cast<unsigned>(std::stoi(text.substr(5, 2)))},
+        std::chrono::day{static_cast<unsigned>(std::stoi(text.substr(8, 2)))}};
+    return date.ok();
+}
+
+bool passes(const game_filter& filter, const history_entry& entry) {
+    return passes(filter, entry.file, entry.level, entry.when);
+}
+
+game_summary summarise(const history_entry& entry) {
+    game_summary game;
+    game.when = entry.when;
+    game.kind = entry.kind;
+    game.file = entry.file;
+    game.mode = entry.mode;
+    game.ended = entry.ended;
+    game.record = entry.record;
+    game.level = entry.level;
+    game.lines = entry.lines.size();
+    game.date = short_date(entry.when);
+    if (entry.kind == "drill") {
+        if (!entry.lines.empty()) game.wpm = entry.lines.back().average;
+        game.best_burst = entry.best_burst;
+    } else {
+        int measured = 0;
+        for (const line_entry& line : entry.lines) {
+            if (!line.measured) continue;
+            game.wpm += line.measured->net_wpm;
+            ++measured;
+        }
+        if (measured > 0) game.wpm /= measured;
+    }
+    for (const auto& [key, counts] : entry.keys) {
+        game.presses += counts.presses;
+        game.wrong += counts.wrong;
+    }
+    game.accuracy_pct = accuracy(game.presses, game.wrong);
+    return game;
+}
+
+progress_report build_report(const std::vector<history_entry>& entries, const game_filter& filter) {
+    progress_report report;
+    key_tables keys;
+    for (const history_entry& entry : entries) {
+        if (!passes(filter, entry)) continue;
+        report.games.push_back(summarise(entry));
+        for (const auto& [key, counts] : entry.keys) {
+            keys.add_key(key, counts.presses, counts.wrong, counts.timed, counts.mean_ms);
+            for (const auto& [typed, times] : counts.instead) keys.add_swap(typed, key, times);
+        }
+    }
+    keys.finish(&report);
+    finish_report(&report);
     return report;
 }
 
@@ -283,14 +476,22 @@ std::string sparkline(const std::vector<double>& values, bool unicode, std::size
     static const char* const blocks[8] = {"\u2581", "\u2582", "\u2583", "\u2584",
                                           "\u2585", "\u2586", "\u2587", "\u2588"};
     static const char ascii[] = "_.-=+*#@";
-    const std::size_t skip = values.size() > width ? values.size() - width : 0;
-    if (skip == values.size()) return {};
-    const auto [low, high] =
-        std::minmax_element(values.begin() + static_cast<std::ptrdiff_t>(skip), values.end());
+    if (values.empty() || width == 0) return {};
+    // More values than characters: each character stands for the mean of a
+    // run of them, oldest first.
+    std::vector<double> shown;
+    const std::size_t count = std::min(width, values.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t first = values.size() * i / count, last = values.size() * (i + 1) / count;
+        double sum = 0;
+        for (std::size_t j = first; j < last; ++j) sum += values[j];
+        shown.push_back(sum / static_cast<double>(last - first));
+    }
+    const auto [low, high] = std::minmax_element(shown.begin(), shown.end());
     std::string line;
-    for (std::size_t i = skip; i < values.size(); ++i) {
+    for (double value : shown) {
         int level = 3;  // a flat line sits in the middle
-        if (*high > *low) level = static_cast<int>(std::lround((values[i] - *low) / (*high - *low) * 7));
+        if (*high > *low) level = static_cast<int>(std::lround((value - *low) / (*high - *low) * 7));
         line += unicode ? std::string(blocks[level]) : std::string(1, ascii[level]);
     }
     return line;
@@ -324,7 +525,7 @@ std::string render_tables(const progress_report& report, const table_style& styl
                              b.level == 0 ? "-" : std::to_string(b.best_burst)});
     out += best.render(style.colour);
 
-    out += "\n" + section("Trend (WPM game by game, the last 40)", style.colour);
+    out += "\n" + section("Trend (WPM from the first game to the last)", style.colour);
     text_table trend{{"file", "first week", "last week", "WPM"}, {false, false, false, false}, {}};
     auto week = [](int games, double wpm, double accuracy_pct) {
         return fixed(wpm, 0) + " WPM " + fixed(accuracy_pct, 1) + " % (" + std::to_string(games) +

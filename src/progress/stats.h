@@ -86,6 +86,17 @@ struct progress_report {
 };
 progress_report build_report(const std::vector<history_entry>& entries, const game_filter& filter);
 
+// The report of the history in place, read straight from its file on several
+// cores at once (a history of years holds tens of thousands of games): what
+// build_report makes of read_history's entries, with one warning for each
+// line skipped as torn or garbled.
+struct history_report {
+    progress_report report;
+    std::vector<std::string> warnings;
+    bool missing = false;  // no history file at all
+};
+history_report read_report(const history_place& place, const game_filter& filter);
+
 // The ten keys with the most errors per hundred presses (of those with an
 // error), and the ten slowest (of those timed).
 std::vector<key_summary> weakest_by_errors(const progress_report& report, std::size_t count = 10);
@@ -95,7 +106,7 @@ std::vector<key_summary> slowest_keys(const progress_report& report, std::size_t
 std::string key_label(const std::string& key);
 
 // Values as block characters, lowest to highest (UTF-8), or ASCII; at most
-// width of them, the last values when there are more.
+// width of them, each the mean of a run of values when there are more.
 std::string sparkline(const std::vector<double>& values, bool unicode, std::size_t width = 40);
 
 struct table_style {

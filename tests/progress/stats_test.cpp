@@ -87,8 +87,9 @@ TEST(StatsSparkline, BlocksOnUtf8AndAsciiElsewhere) {
         {{0, 7}, 40, "\u2581\u2588", "_@"},
         {{10, 20, 30, 20}, 40, "\u2581\u2585\u2588\u2585", "_+@+"},
         {{5, 5, 5}, 40, "\u2584\u2584\u2584", "==="},
-        // Only the last values when there are more than the width; scaled over those.
-        {{100, 0, 1, 2}, 3, "\u2581\u2585\u2588", "_+@"},
+        // More values than the width: the means of runs of them.
+        {{0, 0, 2, 4, 6, 8}, 3, "\u2581\u2584\u2588", "_=@"},
+        {{10, 0, 0, 0, 5}, 2, "\u2588\u2581", "@_"},
         {{}, 40, "", ""},
     };
     for (const sparkline_case& c : cases) {
