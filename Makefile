@@ -10,7 +10,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DDRIFTKEY_WERROR=ON
 endif
 
-.PHONY: run test bench fuzz golden deps release debug sanitize install uninstall clean web web-test web-bench
+.PHONY: run test bench fuzz golden deps release debug sanitize install uninstall deb deb-test clean web web-test web-bench
 
 deps:
 	@tools/install-deps
@@ -30,6 +30,24 @@ install: release
 # Removes what `make install` with the same PREFIX and DESTDIR put in place.
 uninstall: release
 	DESTDIR="$(DESTDIR)" cmake -DBUILD_DIR=$(BUILD)/release -DPREFIX="$(PREFIX)" -P tools/uninstall.cmake
+
+# The Debian package, built as Debian builds it (dpkg-buildpackage, debhelper)
+# from a fresh copy of the source's files in $(BUILD)/deb/src, so that it
+# reuses nothing of the other builds: $(BUILD)/deb/driftkey_VERSION_ARCH.deb
+# and its -dbgsym, checked by lintian, which fails on any warning. The build
+# is terse (a test's output shows when it fails); DEB_BUILD_OPTIONS is passed
+# on. Installs debhelper, lintian and the rest first (tools/install-deps deb).
+deb:
+	@tools/install-deps deb
+	rm -rf $(BUILD)/deb && mkdir -p $(BUILD)/deb/src
+	git ls-files -z --cached --others --exclude-standard | \
+		tar --null -T - --ignore-failed-read -cf - | tar -xf - -C $(BUILD)/deb/src
+	cd $(BUILD)/deb/src && DEB_BUILD_OPTIONS="parallel=$(JOBS) terse $(DEB_BUILD_OPTIONS)" dpkg-buildpackage -us -uc -b
+	lintian --fail-on error,warning $(BUILD)/deb/*.changes
+
+# The package installed with apt-get, played and purged again (as root).
+deb-test: deb
+	tests/deb/deb_test.sh $(BUILD)/deb
 
 debug: deps
 	cmake -S . -B $(BUILD)/debug -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null

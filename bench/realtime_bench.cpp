@@ -48,6 +48,9 @@
 #include "progress/keeper.h"
 #include "state/program_state.h"
 
+// The harness drives the game's own functions and state.
+using namespace driftkey;
+
 namespace {
 
 constexpr std::int16_t vga_stars = 300;
@@ -397,7 +400,7 @@ std::unique_ptr<pc::backend> open_machine(pc::realtime::observer* watcher,
     pc::machine_config config = pc::realtime::host_config();
     if (keeper != nullptr) {
         config.record = keeper->open_record();
-        if (config.record != nullptr) pc::write_record_header(config.record, config, {}, "driftkey-bench");
+        if (config.record != nullptr) pc::write_record_header(*config.record, config, {}, "driftkey-bench");
         keeper->watch(&config);
     }
     pc::reset_machine(config, host.get());
@@ -421,7 +424,7 @@ int game(int argc, char** argv) {
     for (int i = 5; i < argc; ++i) game_argv.push_back(argv[i]);
     game_argv.push_back(nullptr);
     const int status = pc::run_program(
-        [&] { return driftkey_main(static_cast<int>(game_argv.size()) - 1, game_argv.data()); });
+        [&] { return driftkey::driftkey_main(static_cast<int>(game_argv.size()) - 1, game_argv.data()); });
     pc::detach_backend();
     if (keeper != nullptr) {
         pc::the_machine().config.record = nullptr;

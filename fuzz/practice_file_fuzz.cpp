@@ -1,13 +1,20 @@
 // The practice file loader on arbitrary bytes: whatever the file holds, an
-// ordinary file loads, and every slot it fills is a practice line the drill
-// can play (1 to 78 characters, no comment, a carriage return last).
+// ordinary file loads, every slot it fills is a practice line the drill can
+// play (1 to 78 characters, no comment, a carriage return last), and the
+// practice file check lists exactly the lines it holds.
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "app/game_reset.h"
 #include "fuzz_support.h"
 #include "platform/headless/simulation.h"
 #include "state/program_state.h"
 #include "text/practice_file.h"
+#include "text/practice_file_check.h"
+
+// The harness drives the game's own functions and state.
+using namespace driftkey;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::write_file(fuzz::scratch() / "FUZZ.DAT", data, size);
@@ -34,6 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(length >= 2 && length <= 79, "each held line has 1 to 78 characters and its Enter");
         fuzz::require(slot[length - 1] == '\r', "each held line ends in its Enter");
         fuzz::require(slot[0] != ';', "comment lines are not held");
+    }
+    const practice_file_report report =
+        check_practice_file(std::string_view(reinterpret_cast<const char*>(data), size));
+    fuzz::require(report.held.size() == static_cast<std::size_t>(count),
+                  "the check lists as many lines as held");
+    for (std::size_t i = 0; i < report.held.size(); ++i) {
+        fuzz::require(report.held[i] + '\r' == text[i], "the check lists each line as the loader holds it");
     }
     return 0;
 }

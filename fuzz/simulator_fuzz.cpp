@@ -11,9 +11,9 @@
 #include "app/game_reset.h"
 #include "app/startup.h"
 #include "fuzz_support.h"
-#include "platform/headless/script.h"
 #include "platform/headless/simulation.h"
 #include "platform/machine.h"
+#include "platform/record.h"
 
 namespace {
 
@@ -44,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     opts.script = rest.substr(0, cut);
     const std::string practice = cut == std::string::npos ? "" : rest.substr(cut + 1);
 
-    pc::sim::script parsed;
+    pc::script parsed;
     std::string error;
-    if (!pc::sim::parse_script(opts.script, &parsed, &error) || parsed.end_us > max_script_us) return 0;
-    for (const pc::sim::script_event& event : parsed.events) {
+    if (!pc::parse_script(opts.script, &parsed, &error) || parsed.end_us > max_script_us) return 0;
+    for (const pc::script_event& event : parsed.events) {
         if (!event.path.empty() && event.path.find('/') != std::string::npos) return 0;
     }
     fuzz::write_file("DRIFTKEY.DAT", reinterpret_cast<const std::uint8_t*>(practice.data()), practice.size());
@@ -62,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    reset_game_state();
-    const pc::sim::result result =
-        pc::sim::run(opts, [&] { return driftkey_main(static_cast<int>(words.size()), argv.data()); });
+    driftkey::reset_game_state();
+    const pc::sim::result result = pc::sim::run(
+        opts, [&] { return driftkey::driftkey_main(static_cast<int>(words.size()), argv.data()); });
     fuzz::require(result.script_error.empty(), "a script that parses runs");
     const int status = result.status;
     fuzz::require(status == 0 || status == 1 || status == 124 || status == 255,

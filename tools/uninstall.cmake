@@ -2,7 +2,8 @@
 # the environment as for the install): it installs the build once more into a
 # scratch folder to learn which files those are, so it needs no record of an
 # earlier install and removes nothing else. Of the folders, only the lesson
-# folder is the game's own and goes too; the shared ones stay.
+# folder and the game's documentation folder are its own and go too (when
+# nothing else was put in them); the shared ones stay.
 #   DESTDIR=... cmake -DBUILD_DIR=build/release -DPREFIX=/usr/local -P tools/uninstall.cmake
 if(NOT BUILD_DIR OR NOT PREFIX)
   message(FATAL_ERROR "usage: cmake -DBUILD_DIR=DIR -DPREFIX=PREFIX -P uninstall.cmake")
@@ -20,11 +21,12 @@ endif()
 
 file(GLOB_RECURSE installed RELATIVE "${stage}" "${stage}/*")
 file(REMOVE_RECURSE "${stage}")
-set(lesson_dir "")
+set(own_dirs "")
 foreach(path IN LISTS installed)
   set(target "${destdir}/${path}")
-  if(path MATCHES "/driftkey/DRIFTKEY\\.DAT$")
-    get_filename_component(lesson_dir "${target}" DIRECTORY)
+  if(path MATCHES "/DRIFTKEY\\.DAT$" OR path MATCHES "/HERSHEY-FONTS-NOTICE$")
+    get_filename_component(own_dir "${target}" DIRECTORY)
+    list(APPEND own_dirs "${own_dir}")
   endif()
   if(EXISTS "${target}" OR IS_SYMLINK "${target}")
     message(STATUS "Removing: ${target}")
@@ -32,9 +34,11 @@ foreach(path IN LISTS installed)
   endif()
 endforeach()
 
-if(lesson_dir AND IS_DIRECTORY "${lesson_dir}")
-  file(GLOB left "${lesson_dir}/*")
-  if(NOT left)
-    file(REMOVE_RECURSE "${lesson_dir}")
+foreach(own_dir IN LISTS own_dirs)
+  if(IS_DIRECTORY "${own_dir}")
+    file(GLOB left "${own_dir}/*")
+    if(NOT left)
+      file(REMOVE_RECURSE "${own_dir}")
+    endif()
   endif()
-endif()
+endforeach()

@@ -10,6 +10,8 @@
 #include "platform/runtime.h"
 #include "state/game_observer.h"
 
+namespace driftkey {
+
 std::int16_t line_pct = 0;
 char status_line[line_buffer_bytes] = "";
 
@@ -69,7 +71,8 @@ std::int16_t line_percent(std::int16_t line_correct, std::int16_t line_errors) {
 
 void drill_pass() {
     for (std::int16_t i = 0; i < line_count; ++i) {
-        const int result = play_falling_line(practice_text[i], &correct, &burst_wpm, &wpm_sum, &errors);
+        const line_result result =
+            play_falling_line(practice_text[i], &correct, &burst_wpm, &wpm_sum, &errors);
         adapt_pace();
         if (result == line_escaped) {
             observer_of_games().game_escaped();
@@ -87,3 +90,5 @@ void reset_drill_pass() {
     line_pct = 0;
     std::memset(status_line, 0, sizeof status_line);
 }
+
+}  // namespace driftkey

@@ -13,6 +13,8 @@
 #include "state/game_observer.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace {
 
 constexpr char play_again_question[] = "Play it again? (Y/N)";
@@ -57,3 +59,5 @@ int game_loop() {
     pc::closegraph();
     return 0;
 }
+
+}  // namespace driftkey

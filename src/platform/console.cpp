@@ -252,7 +252,9 @@ int getch() {
 
 int kbhit() {
     spend(detail::cost_us::kbhit);
-    return the_machine().pending_scan >= 0 || keys_waiting() > 0 ? 1 : 0;
+    if (the_machine().pending_scan >= 0) return 1;
+    detail::poll_keys();
+    return keys_waiting() > 0 ? 1 : 0;
 }
 
 }  // namespace pc

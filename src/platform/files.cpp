@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -25,9 +27,14 @@ namespace fs = std::filesystem;
 namespace pc {
 
 struct FILE {
-    std::FILE* host;
+    int fd;
     bool binary;  // opened "rb": no byte is dropped and Ctrl-Z is a byte like any other
     bool ended;   // Ctrl-Z or the end of the file was read
+    std::uint64_t reads_charged = 0;
+    // What was read from the host and not yet handed out: buffer[at, held).
+    std::size_t at = 0;
+    std::size_t held = 0;
+    char buffer[64 * 1024];
 };
 
 namespace {
@@ -189,12 +196,26 @@ int deliver_next(ffblk* record, search* s) {
     return 0;
 }
 
+// Reads the next stretch of the host file into file's buffer; false, with the
+// file ended, at its end or on a read error (which ends the reading like the
+// end of the file).
+bool refill(FILE* file) {
+    ssize_t got = 0;
+    do {
+        got = ::read(file->fd, file->buffer, sizeof file->buffer);
+    } while (got < 0 && errno == EINTR);
+    file->at = 0;
+    file->held = got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (file->held == 0) file->ended = true;
+    return file->held > 0;
+}
+
 }  // namespace
 
 namespace detail {
 void reset_files() {
     searches.clear();
-    for (FILE& file : open_files) std::fclose(file.host);
+    for (FILE& file : open_files) ::close(file.fd);
     open_files.clear();
 }
 }  // namespace detail
@@ -211,31 +232,38 @@ FILE* fopen(const char* name, const char* mode) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat info {};
-    std::FILE* host = nullptr;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fcntl(fd, F_SETFL, O_RDONLY) == 0) {
-        host = ::fdopen(fd, "rb");
-    }
-    if (host == nullptr) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, O_RDONLY) != 0) {
         ::close(fd);
         return nullptr;
     }
-    open_files.push_back(FILE{host, binary, false});
+    FILE& file = open_files.emplace_back();
+    file.fd = fd;
+    file.binary = binary;
+    file.ended = false;
     if (the_machine().config.file_opened) the_machine().config.file_opened(name, path.string());
-    return &open_files.back();
+    return &file;
 }
 
 char* fgets(char* buffer, int size, FILE* file) {
-    spend(detail::cost_us::file_call);
+    // The reads of one open file cost the machine time of the first
+    // cost_us::file_reads_charged of them: a file far longer than any the
+    // game can use (a mountain of comment lines) is read at the host's speed
+    // beyond that, and no screen waits on it.
+    if (file == nullptr || file->reads_charged < detail::cost_us::file_reads_charged) {
+        spend(detail::cost_us::file_call);
+    }
     if (file == nullptr || size <= 0) return nullptr;
+    ++file->reads_charged;
     int count = 0;
     while (!file->ended && count < size - 1) {
-        const int c = std::fgetc(file->host);
-        if (c == EOF || (c == 0x1A && !file->binary)) {
-            file->ended = true;  // a read error ends the reading like the end of the file
+        if (file->at == file->held && !refill(file)) break;
+        const char c = file->buffer[file->at++];
+        if (c == 0x1A && !file->binary) {
+            file->ended = true;
             break;
         }
         if (c == '\r' && !file->binary) continue;  // text mode drops carriage returns
-        buffer[count++] = static_cast<char>(c);
+        buffer[count++] = c;
         if (c == '\n') break;
     }
     if (count == 0) return nullptr;
@@ -246,7 +274,7 @@ char* fgets(char* buffer, int size, FILE* file) {
 int fclose(FILE* file) {
     spend(detail::cost_us::file_call);
     if (file == nullptr) return -1;
-    const int result = std::fclose(file->host);
+    const int result = ::close(file->fd);
     open_files.remove_if([file](const FILE& open) { return &open == file; });
     return result == 0 ? 0 : -1;
 }

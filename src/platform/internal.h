@@ -34,6 +34,9 @@ constexpr std::uint64_t clrscr = 500;
 constexpr std::uint64_t file_open = 1000;  // fopen, findfirst
 constexpr std::uint64_t file_call = 100;   // fgets, fclose, findnext
 constexpr std::uint64_t heap_call = 50;    // malloc, realloc, free
+// The reads of one open file that cost file_call each, 0.5 s in all; the
+// rest cost nothing. A usable practice file takes a few dozen.
+constexpr std::uint64_t file_reads_charged = 5000;
 }  // namespace cost_us
 
 // Thrown by exit (and fatal) and caught by run_program only.
@@ -59,6 +62,8 @@ void reset_files();
 // marks the waits of gets. Returns -1 when no key will ever come (only line
 // reads see this; a key read then ends the program).
 int take_key(bool line_read);
+// A program polls the keyboard: with no key waiting, the backend hears of it.
+void poll_keys();
 
 // Formats like vsnprintf, with the DOS-era formatter's one difference: a
 // lone '%' at the end of the format prints itself.

@@ -4,20 +4,19 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
 #include "platform/internal.h"
-#include "platform/key_words.h"
+#include "platform/keys.h"
+#include "platform/record.h"
 
 namespace pc {
 
 namespace {
 // One machine per process; heap-held because its video memory is large.
 std::unique_ptr<machine> current = std::make_unique<machine>();
-
-// The host's keyboard as a replay leaves it: only its Escape is heard.
-constexpr std::uint16_t escape_word = 0x011B;
 
 // Ends the program as the host asked it to (the window closed, a signal,
 // Escape during a replay); a record notes the moment.
@@ -117,6 +116,8 @@ void reset_machine(const machine_config& config, backend* host) {
 
 void spend(std::uint64_t cost_us) {
     machine& m = *current;
+    ++m.calls_paid;
+    if (m.calls_paid == m.config.stop_at_call) host_stop(0);
     m.now_us += cost_us;
     if (m.now_us >= m.deadline_us) run_deadline();
 }
@@ -155,7 +156,8 @@ void request_deadline(std::uint64_t at_us) {
 
 bool push_key(std::uint16_t word) {
     if (!current->config.replaying) return enter_key(word);
-    if (word == escape_word) host_stop(0);
+    // The host's keyboard as a replay leaves it: only its Escape is heard.
+    if (word == key_words::escape) host_stop(0);
     return false;
 }
 
@@ -188,6 +190,11 @@ int take_key(bool line_read) {
     return word;
 }
 
+void poll_keys() {
+    machine& m = *current;
+    if (m.host != nullptr && keys_waiting() == 0) from_host([&] { m.host->on_key_poll(); });
+}
+
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
@@ -204,8 +211,24 @@ int run_program(const std::function<int()>& program) {
     detail::end_stdout_line();
     detail::trace("exit %d", status);
     detail::record_line("end %d", status);
+    current->program_ended = true;
+    current->exit_status = status;
     if (current->host != nullptr) current->host->on_exit(status);
     return status;
+}
+
+void end_with_host_gone(int status, const char* program) {
+    machine& m = *current;
+    if (!m.program_ended) {
+        if (!m.host_stopped) detail::record_line("stop %d", status);
+        m.host_stopped = true;
+        detail::trace("exit %d", status);
+        detail::record_line("end %d", status);
+        m.program_ended = true;
+        m.exit_status = status;
+    }
+    // Every line is in its file already; only the closing is left.
+    std::_Exit(close_outputs(m.config.trace, m.config.record, program, m.exit_status));
 }
 
 void fatal(const char* message, int status) {

@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios.h"  // the clock's ticks
+
 namespace pc {
 
 // ---------------------------------------------------------------------------
 // Configuration, fixed when the machine is reset.
 
 enum class adapter { cga, ega, vga, herc, mcga, none };
+
+class line_output;
 
 // Parses "cga", "ega", "vga", "herc", "mcga" or "none"; false for anything else.
 bool parse_adapter(const std::string& name, adapter* out);
@@ -46,17 +50,21 @@ struct machine_config {
     // Where the text screen is mirrored: the host's standard output unless
     // captured (tests read the capture).
     bool capture_stdout = false;
-    // Trace lines go here when set (not owned).
-    std::FILE* trace = nullptr;
+    // Trace lines go here when set (not owned; see record.h).
+    line_output* trace = nullptr;
     // The record's lines go here when set (not owned): every key word as it
     // enters the BIOS buffer, every Shift change, the host's ending of the
     // program and the program's end, each at its moment (see record.h).
-    std::FILE* record = nullptr;
+    line_output* record = nullptr;
     // A replay: the machine's input comes from these events (in time order)
     // at their moments, and the backend's keyboard is not heard, except that
     // its Escape ends the program with status 0 as closing the window does.
     bool replaying = false;
     std::vector<input_event> replay;
+    // When not 0: the host ends the program (status 0) inside the platform
+    // call that pays this many times, counted from 1 at reset, as a closed
+    // window would end it there. Tests stop runs with it at every call.
+    std::uint64_t stop_at_call = 0;
     // Told of every file the program opens, by the name it gave and the host
     // path it was found at, once it is open (the host keeps what the game read).
     std::function<void(const std::string& dos_name, const std::string& host_path)> file_opened;
@@ -117,6 +125,10 @@ public:
     // The same wait for a line read (gets), which may give up sooner: a
     // scripted machine reports the end of input as soon as its keys are used up.
     virtual bool wait_for_line_key() { return wait_for_key(); }
+    // A program asks whether a key waits (kbhit, bioskey(1)) and none does:
+    // the backend may put one in the buffer now (push_key), as a player
+    // typing at that moment would.
+    virtual void on_key_poll() {}
     // The speaker changed at at_us: freq_hz 0 is silence.
     virtual void on_speaker(std::uint64_t at_us, int freq_hz) {
         (void)at_us;
@@ -158,8 +170,13 @@ struct machine {
     std::size_t replay_next = 0;
     // The host has ended the program (and a record has noted it).
     bool host_stopped = false;
+    // The program has ended (its trace and record say so), with this status.
+    bool program_ended = false;
+    int exit_status = 0;
 
     int allocation_count = 0;
+    // Platform calls paid for so far (every spend counts one).
+    std::uint64_t calls_paid = 0;
 
     std::uint32_t rand_state = 1;
     std::string captured_stdout;
@@ -193,10 +210,6 @@ void request_deadline(std::uint64_t at_us);
 // so nothing changes for the program; a record notes it for its reader.
 void note_stall(std::uint64_t forgiven_us);
 
-// BIOS ticks per second and per day.
-constexpr double ticks_per_second = 1193182.0 / 65536.0;
-constexpr std::int32_t ticks_per_day = 0x1800B0;
-
 // ---------------------------------------------------------------------------
 // Keyboard, as a backend feeds it.
 
@@ -214,6 +227,14 @@ int keys_waiting();
 // Runs program on the machine and returns its exit status: its return value,
 // or the status given to exit. The speaker is silenced at the end.
 int run_program(const std::function<int()>& program);
+
+// The host is gone at once (the display's connection lost) and nothing may
+// return into it: ends the program where it stands as the host's own stop
+// does, the record noting the stop and the end and the trace the exit
+// (unless the program had ended already), closes the trace and the record
+// as close_outputs does (record.h), its messages after "program: ", and ends
+// the process with the program's status, or 3 when an output is not whole.
+[[noreturn]] void end_with_host_gone(int status, const char* program);
 
 // Ends the program with status after writing message on a line of its own on
 // the text screen (and so on the standard-output mirror); never returns.

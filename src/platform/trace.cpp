@@ -1,5 +1,5 @@
-// The machine's trace: one line per event the outside world can see, stamped
-// with the virtual time in microseconds.
+// The machine's trace: whether it is on, and how it shows a string (its lines
+// are written beside the record's, in record.cpp).
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -9,17 +9,6 @@
 namespace pc::detail {
 
 bool tracing() { return the_machine().config.trace != nullptr; }
-
-void trace(const char* format, ...) {
-    std::FILE* out = the_machine().config.trace;
-    if (out == nullptr) return;
-    std::fprintf(out, "%" PRIu64 " ", the_machine().now_us);
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(out, format, args);
-    va_end(args);
-    std::fputc('\n', out);
-}
 
 std::string quoted(const char* text) {
     std::string out = "\"";

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "platform/headless/script.h"
 #include "platform/machine.h"
 #include "platform/realtime/realtime.h"
 #include "platform/record.h"
@@ -25,35 +24,16 @@ int refuse(const std::string& why) {
     return 2;
 }
 
-// The game ran, but its record or trace could not be written whole: a status
-// of its own, whatever the game's, so that nothing relies on a file cut short.
-int output_failed(const std::string& what) {
-    std::fprintf(stderr, "driftkey: %s was not written whole\n", what.c_str());
-    return 3;
-}
-
-// Opens path for writing; on failure sets *why.
-std::FILE* open_output(const std::string& path, std::string* why) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) *why = "cannot write " + path + ": " + std::strerror(errno);
-    return file;
-}
-
-// Closes an output, true when everything written to it reached the file.
-bool close_output(std::FILE* file) {
-    if (file == nullptr) return true;
-    const bool written = std::ferror(file) == 0;
-    return std::fclose(file) == 0 && written;
-}
-
 // Reads and checks a record; on failure sets *why.
-bool read_record(const std::string& path, pc::sim::script* record, std::string* why) {
+bool read_record(const std::string& path, pc::script* record, std::string* why) {
     std::string text;
-    if (!pc::sim::read_script_file(path, &text, why)) return false;
-    if (!pc::sim::begins_as_record(text))
+    if (!pc::read_script_file(path, &text, why)) return false;
+    if (!pc::begins_as_record(text))
         return *why = path + " is not a record: it does not begin with record", false;
     std::string error;
-    if (!pc::sim::parse_script(text, record, &error)) return *why = path + ": " + error, false;
+    if (!pc::parse_script(text, record, &error)) return *why = path + ": " + error, false;
+    // A record cut short (its game killed, its disk full) plays to its end.
+    if (!record->cut.empty()) std::fprintf(stderr, "driftkey: %s: %s\n", path.c_str(), record->cut.c_str());
     return true;
 }
 
@@ -64,7 +44,7 @@ int show_help() {
     // The game's usage text, from a machine with no backend: nothing opens.
     pc::reset_machine(pc::machine_config{}, nullptr);
     return pc::run_program([] {
-        show_usage();
+        driftkey::show_usage();
         return 0;
     });
 }
@@ -88,23 +68,25 @@ int main(int argc, char** argv) {
     pc::machine_config config = pc::realtime::host_config();
     std::vector<std::string> game_args = opts.game_args;
     if (!opts.replay_path.empty()) {
-        pc::sim::script record;
+        pc::script record;
         if (!read_record(opts.replay_path, &record, &why)) return refuse(why);
         config.start_time_s = record.start_time_s.value_or(config.start_time_s);
         config.start_ticks = record.start_ticks.value_or(config.start_ticks);
         config.detected = record.detected.value_or(config.detected);
         game_args = record.game_args.value_or(std::vector<std::string>{});
         config.replaying = true;
-        config.replay = pc::sim::input_events(record);
+        config.replay = pc::input_events(record);
     }
-    std::FILE* trace = nullptr;
-    std::FILE* record = nullptr;
-    if (!opts.trace_path.empty() && (trace = open_output(opts.trace_path, &why)) == nullptr)
+    std::unique_ptr<pc::line_output> trace;
+    std::unique_ptr<pc::line_output> record;
+    if (!opts.trace_path.empty() &&
+        (trace = pc::line_output::create("the trace", opts.trace_path, &why)) == nullptr)
         return refuse(why);
-    if (!opts.record_path.empty() && (record = open_output(opts.record_path, &why)) == nullptr) {
+    if (!opts.record_path.empty() &&
+        (record = pc::line_output::create("the record", opts.record_path, &why)) == nullptr) {
         // Nothing is left behind of a start that did not happen.
         if (trace != nullptr) {
-            close_output(trace);
+            trace.reset();
             std::remove(opts.trace_path.c_str());
         }
         return refuse(why);
@@ -126,33 +108,27 @@ int main(int argc, char** argv) {
                                                             why_no_window.empty() ? "window" : "terminal",
                                                             DRIFTKEY_VERSION);
         if (record != nullptr)
-            keeper->mirror_record(record, opts.record_path);
-        else
-            config.record = keeper->open_record();
-        if (config.record != nullptr)
-            pc::write_record_header(config.record, config, game_args, "driftkey " DRIFTKEY_VERSION);
+            keeper->mirror_record(record.get(), opts.record_path);
+        else if ((config.record = keeper->open_record()) != nullptr)
+            pc::write_record_header(*config.record, config, game_args, "driftkey " DRIFTKEY_VERSION);
         keeper->watch(&config);
     }
-    if (record != nullptr) pc::write_record_header(record, config, game_args, "driftkey " DRIFTKEY_VERSION);
-    config.trace = trace;
-    if (record != nullptr) config.record = record;
+    if (record != nullptr) pc::write_record_header(*record, config, game_args, "driftkey " DRIFTKEY_VERSION);
+    config.trace = trace.get();
+    if (record != nullptr) config.record = record.get();
     pc::reset_machine(config, host.get());
     // The program sees a DOS command line: its own name, then the arguments.
     std::vector<char*> dos_args{const_cast<char*>("DRIFTKEY")};
     for (std::string& arg : game_args) dos_args.push_back(arg.data());
     dos_args.push_back(nullptr);
     int status = pc::run_program(
-        [&] { return driftkey_main(static_cast<int>(dos_args.size() - 1), dos_args.data()); });
+        [&] { return driftkey::driftkey_main(static_cast<int>(dos_args.size() - 1), dos_args.data()); });
     pc::detach_backend();
     host.reset();
-    pc::the_machine().config.trace = nullptr;
-    pc::the_machine().config.record = nullptr;
     // What could not be kept is told, and changes nothing of the run's status.
     if (keeper != nullptr) {
         const std::string problem = keeper->finish();
         if (!problem.empty()) std::fprintf(stderr, "driftkey: %s\n", problem.c_str());
     }
-    if (!close_output(trace)) status = output_failed("the trace " + opts.trace_path);
-    if (!close_output(record)) status = output_failed("the record " + opts.record_path);
-    return status;
+    return pc::close_outputs(trace.get(), record.get(), "driftkey", status);
 }

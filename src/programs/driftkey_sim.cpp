@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "platform/headless/script.h"
 #include "platform/headless/simulation.h"
 #include "platform/record.h"
 #include "progress/keeper.h"
@@ -83,7 +82,7 @@ int main(int argc, char** argv) {
         long long number = 0;
         std::string error;
         if (option == "--script") {
-            if (!pc::sim::read_script_file(value, &opts.script, &error)) return usage_error(error);
+            if (!pc::read_script_file(value, &opts.script, &error)) return usage_error(error);
         } else if (option == "--dir") {
             opts.machine.working_dir = value;
         } else if (option == "--adapter") {
@@ -113,7 +112,7 @@ int main(int argc, char** argv) {
             opts.final_shot_path = value;
         } else if (option == "--idle") {
             std::uint64_t idle_us = 0;
-            if (!pc::sim::parse_duration(std::string(value) + "s", &idle_us))
+            if (!pc::parse_duration(std::string(value) + "s", &idle_us))
                 return usage_error("--idle takes seconds, at most a day");
             opts.idle_s = static_cast<double>(idle_us) / 1e6;
         } else if (option == "--fail-register") {
@@ -130,9 +129,9 @@ int main(int argc, char** argv) {
             return usage_error("unknown option " + option);
         }
     }
-    pc::sim::script script;
+    pc::script script;
     std::string error;
-    if (!pc::sim::parse_script(opts.script, &script, &error)) {
+    if (!pc::parse_script(opts.script, &script, &error)) {
         std::fprintf(stderr, "driftkey-sim: %s\n", error.c_str());
         return 2;
     }
@@ -147,40 +146,40 @@ int main(int argc, char** argv) {
     for (; i < argc; ++i) game_args.push_back(argv[i]);
     game_args.push_back(nullptr);
 
-    std::FILE* record = nullptr;
+    if (!script.cut.empty()) std::fprintf(stderr, "driftkey-sim: %s\n", script.cut.c_str());
+    std::unique_ptr<pc::line_output> record;
     const std::vector<std::string> recorded_args(game_args.begin() + 1, game_args.end() - 1);
     if (!record_path.empty()) {
-        record = std::fopen(record_path.c_str(), "w");
-        if (record == nullptr)
-            return usage_error("cannot write " + record_path + ": " + std::strerror(errno));
-        pc::write_record_header(record, opts.machine, recorded_args, "driftkey-sim");
-        opts.machine.record = record;
+        std::string why;
+        record = pc::line_output::create("the record", record_path, &why);
+        if (record == nullptr) return usage_error(why);
+        pc::write_record_header(*record, opts.machine, recorded_args, "driftkey-sim");
+        opts.machine.record = record.get();
     }
     std::unique_ptr<progress::history_keeper> keeper;
     if (!history_dir.empty()) {
         keeper = std::make_unique<progress::history_keeper>(progress::history_place{history_dir}, "simulator",
                                                             DRIFTKEY_VERSION);
         if (record != nullptr) {
-            keeper->mirror_record(record, record_path);
+            keeper->mirror_record(record.get(), record_path);
         } else if ((opts.machine.record = keeper->open_record()) != nullptr) {
-            pc::write_record_header(opts.machine.record, opts.machine, recorded_args, "driftkey-sim");
+            pc::write_record_header(*opts.machine.record, opts.machine, recorded_args, "driftkey-sim");
         }
         keeper->watch(&opts.machine);
     }
 
-    pc::sim::result result = pc::sim::run(
-        opts, [&] { return driftkey_main(static_cast<int>(game_args.size() - 1), game_args.data()); });
+    pc::sim::result result = pc::sim::run(opts, [&] {
+        return driftkey::driftkey_main(static_cast<int>(game_args.size() - 1), game_args.data());
+    });
     if (keeper != nullptr) {
         const std::string problem = keeper->finish();
         if (!problem.empty()) std::fprintf(stderr, "driftkey-sim: %s\n", problem.c_str());
     }
-    const bool record_written = record == nullptr || std::ferror(record) == 0;
-    if (record != nullptr && (std::fclose(record) != 0 || !record_written)) {
-        result.output_errors.push_back("the record " + record_path + " was not written whole");
-    }
-    const std::string went_astray = pc::sim::replay_mismatch(script, result.status, pc::the_machine().now_us);
+    pc::the_machine().config.record = nullptr;
+    if (record != nullptr && !record->close()) result.output_errors.push_back(record->shortfall());
+    const std::string went_astray = pc::replay_mismatch(script, result.status, pc::the_machine().now_us);
     if (!went_astray.empty()) std::fprintf(stderr, "driftkey-sim: %s\n", went_astray.c_str());
     for (const std::string& output_error : result.output_errors)
         std::fprintf(stderr, "driftkey-sim: %s\n", output_error.c_str());
-    return result.output_errors.empty() ? result.status : pc::sim::output_failure_status;
+    return result.output_errors.empty() ? result.status : pc::output_failure_status;
 }

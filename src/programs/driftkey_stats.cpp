@@ -56,7 +56,7 @@ bool write_out(const std::string& text) {
 }
 
 int run_verify(const progress::history_place& place, unsigned jobs) {
-    const progress::verify_report report = progress::verify_history(place, driftkey_main, jobs);
+    const progress::verify_report report = progress::verify_history(place, driftkey::driftkey_main, jobs);
     for (const std::string& warning : report.warnings)
         std::fprintf(stderr, "driftkey-stats: %s\n", warning.c_str());
     for (const progress::verify_finding& finding : report.findings) {

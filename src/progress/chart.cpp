@@ -16,6 +16,21 @@
 
 namespace progress {
 
+// The game's keyboard and screen metrics, which the chart draws with.
+using driftkey::draw_key;
+using driftkey::draw_keyboard;
+using driftkey::graph_driver;
+using driftkey::graph_mode;
+using driftkey::key_code_count;
+using driftkey::key_x;
+using driftkey::key_y;
+using driftkey::keyboard_screen_style;
+using driftkey::keyboard_style;
+using driftkey::max_x;
+using driftkey::max_y;
+using driftkey::open_graphics;
+using driftkey::reset_program_state;
+
 static_assert(heat_hot_colour == pc::LIGHTRED && heat_warm_colour == pc::RED &&
               heat_mild_colour == pc::BROWN && heat_slow_colour == pc::YELLOW);
 

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <numeric>
 
 #include "platform/machine.h"
@@ -79,9 +77,8 @@ game_watcher::game_watcher(std::string where, std::string version, std::string r
       finished_(std::move(finished)) {}
 
 void game_watcher::file_opened(const std::string& dos_name, const std::string& host_path) {
-    std::ifstream in(host_path, std::ios::binary);
-    if (!in) return;
-    opened_[dos_name].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (read_whole_file(host_path, &bytes)) opened_[dos_name] = std::move(bytes);
 }
 
 void game_watcher::game_started(game_kind kind, int level) {
@@ -91,8 +88,8 @@ void game_watcher::game_started(game_kind kind, int level) {
     keys_.clear();
     entry_.kind = kind == game_kind::drill ? "drill" : "guided";
     entry_.level = level;
-    entry_.file = practice_file_name;
-    entry_.mode = mode_name(display_kind);
+    entry_.file = driftkey::practice_file_name;
+    entry_.mode = mode_name(driftkey::display_kind);
     entry_.start_s = seconds_of(machine_now_us());
     line_started();
 }

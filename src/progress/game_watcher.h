@@ -13,6 +13,13 @@
 
 namespace progress {
 
+using driftkey::game_kind;
+using driftkey::game_observer;
+using driftkey::line_outcome;
+using driftkey::set_game_observer;
+using driftkey::shown_line;
+using driftkey::shown_report;
+
 class game_watcher : public game_observer {
 public:
     // Called with each finished game's entry (its when, version, where and

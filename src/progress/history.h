@@ -98,6 +98,10 @@ std::string default_history_dir();
 // as needed. Returns an empty string, or what went wrong.
 std::string append_history_line(const history_place& place, const std::string& line);
 
+// Reads the whole of the host file at path into *bytes; false if it cannot.
+// (C streams: the game's process never starts the C++ streams' locales.)
+bool read_whole_file(const std::string& path, std::string* bytes);
+
 // The SHA-256 of bytes, in lower-case hex.
 std::string sha256_hex(const std::string& bytes);
 // Stores bytes once under texts/<sha256>; returns the hash, or an empty

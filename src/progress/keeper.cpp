@@ -6,7 +6,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,14 +33,15 @@ history_keeper::history_keeper(history_place place, std::string where, std::stri
 
 history_keeper::~history_keeper() {
     if (watcher_ != nullptr) set_game_observer(nullptr);
-    if (own_record_ != nullptr) std::fclose(own_record_);
+    if (own_record_ != nullptr && pc::the_machine().config.record == own_record_.get())
+        pc::the_machine().config.record = nullptr;
 }
 
 void history_keeper::note(const std::string& problem) {
     if (problems_.empty() || problems_.back() != problem) problems_.push_back(problem);
 }
 
-std::FILE* history_keeper::open_record() {
+pc::line_output* history_keeper::open_record() {
     std::error_code code;
     fs::create_directories(place_.records_dir(), code);
     if (code) {
@@ -57,20 +57,17 @@ std::FILE* history_keeper::open_record() {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) break;
-        own_record_ = ::fdopen(fd, "w");
-        if (own_record_ == nullptr) {
-            ::close(fd);
-            break;
-        }
+        own_record_ = std::make_unique<pc::line_output>("the record " + path, fd);
+        own_record_fd_ = fd;
         record_name_ = name;
-        return own_record_;
+        return own_record_.get();
     }
     note("cannot make a record in " + place_.records_dir() + ": " + std::strerror(errno));
     broken_ = true;
     return nullptr;
 }
 
-void history_keeper::mirror_record(std::FILE* record, const std::string& path) {
+void history_keeper::mirror_record(const pc::line_output* record, const std::string& path) {
     mirrored_ = record;
     mirrored_path_ = path;
     record_name_ = "records/" + record_stem() + ".rec";
@@ -88,10 +85,10 @@ void history_keeper::watch(pc::machine_config* config) {
 }
 
 bool history_keeper::copy_mirrored_record() {
-    if (std::fflush(mirrored_) != 0) return false;
-    std::ifstream in(mirrored_path_, std::ios::binary);
-    if (!in) return false;
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Each line is in the file as soon as it is made.
+    if (!mirrored_->whole()) return false;
+    std::string bytes;
+    if (!read_whole_file(mirrored_path_, &bytes)) return false;
     const std::string path = place_.dir + "/" + record_name_;
     const std::string aside = path + ".part";
     std::FILE* out = std::fopen(aside.c_str(), "wb");
@@ -109,7 +106,11 @@ void history_keeper::keep(history_entry& entry) {
     // The record first, then the texts, then the line: a line in the history
     // always has what proves it.
     if (own_record_ != nullptr) {
-        if (std::fflush(own_record_) != 0 || ::fsync(::fileno(own_record_)) != 0) {
+        if (!own_record_->whole()) {
+            note(own_record_->shortfall());
+            return;
+        }
+        if (::fsync(own_record_fd_) != 0) {
             note("cannot write the record " + place_.dir + "/" + record_name_ + ": " + std::strerror(errno));
             return;
         }
@@ -145,15 +146,15 @@ std::string history_keeper::finish() {
         watcher_.reset();
     }
     if (own_record_ != nullptr) {
-        const bool written = std::ferror(own_record_) == 0;
-        const bool closed = std::fclose(own_record_) == 0;
-        own_record_ = nullptr;
+        if (pc::the_machine().config.record == own_record_.get()) pc::the_machine().config.record = nullptr;
+        const bool whole = own_record_->close();
         const std::string path = place_.dir + "/" + record_name_;
         if (kept_ == 0) {
             std::remove(path.c_str());
-        } else if (!written || !closed) {
-            note("the record " + path + " was not written whole");
+        } else if (!whole) {
+            note(own_record_->shortfall());
         }
+        own_record_.reset();
     } else if (mirrored_ != nullptr && kept_ > 0) {
         // The run's end too, for a record that ends as the run did.
         if (!copy_mirrored_record()) note("cannot copy the record into " + place_.records_dir());

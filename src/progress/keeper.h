@@ -3,12 +3,12 @@
 // the game: what cannot be kept is told once, when the program ends.
 #pragma once
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/record.h"
 #include "progress/game_watcher.h"
 #include "progress/history.h"
 
@@ -26,10 +26,10 @@ public:
     // Makes this run's record in records/ and returns it for the machine to
     // write (the caller writes its head); null when it cannot be made, and the
     // history is then not kept.
-    std::FILE* open_record();
+    pc::line_output* open_record();
     // The run's record goes to a file of the player's own (--record): it is
     // copied into records/ as each game is kept.
-    void mirror_record(std::FILE* record, const std::string& path);
+    void mirror_record(const pc::line_output* record, const std::string& path);
 
     // Watches the machine about to start with config: the files the game
     // opens, and the games (as the observer of games) until finish.
@@ -51,8 +51,9 @@ private:
     std::string where_;
     std::string version_;
     std::string record_name_;  // relative to the history folder
-    std::FILE* own_record_ = nullptr;
-    std::FILE* mirrored_ = nullptr;
+    std::unique_ptr<pc::line_output> own_record_;
+    int own_record_fd_ = -1;  // the descriptor own_record_ writes (owned by it), for fsync
+    const pc::line_output* mirrored_ = nullptr;
     std::string mirrored_path_;
     std::unique_ptr<game_watcher> watcher_;
     std::vector<std::string> problems_;

@@ -18,8 +18,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/headless/script.h"
 #include "platform/headless/simulation.h"
+#include "platform/record.h"
 #include "progress/game_watcher.h"
 
 namespace progress {
@@ -43,13 +43,6 @@ struct replay_outcome {
     bool done = false;
 };
 
-bool read_whole(const std::string& path, std::string* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 // A DOS name a replay can put in its folder as it is: no drive, no path.
 bool plain_name(const std::string& name) {
     return !name.empty() && name.find_first_of("/\\:") == std::string::npos && name != "." && name != "..";
@@ -59,10 +52,10 @@ bool plain_name(const std::string& name) {
 replay_outcome replay(const history_place& place, const replay_job& job, const game_main& game) {
     replay_outcome out;
     std::string text;
-    if (!read_whole(place.dir + "/" + job.record, &text)) return out.error = "cannot read it", out;
-    pc::sim::script record;
+    if (!read_whole_file(place.dir + "/" + job.record, &text)) return out.error = "cannot read it", out;
+    pc::script record;
     std::string error;
-    if (!pc::sim::parse_script(text, &record, &error)) return out.error = "not a record: " + error, out;
+    if (!pc::parse_script(text, &record, &error)) return out.error = "not a record: " + error, out;
 
     char folder_template[] = "/tmp/driftkey-verify-XXXXXX";
     const char* tmp = std::getenv("TMPDIR");
@@ -73,7 +66,7 @@ replay_outcome replay(const history_place& place, const replay_job& job, const g
     const std::string folder = folder_pattern;
     for (const auto& [name, hash] : job.files) {
         std::string bytes;
-        if (!plain_name(name) || !read_whole(place.texts_dir() + "/" + hash, &bytes)) continue;
+        if (!plain_name(name) || !read_whole_file(place.texts_dir() + "/" + hash, &bytes)) continue;
         std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
     }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace driftkey {
+
 enum class game_kind { drill, guided };
 enum class line_outcome { typed, lost };
 
@@ -64,3 +66,5 @@ public:
 game_observer& observer_of_games();
 // Makes watcher the observer of games, or the default when null.
 void set_game_observer(game_observer* watcher);
+
+}  // namespace driftkey

@@ -52,15 +52,12 @@ protected:
 
 TEST_F(HostOptions, EveryBadRecordOrOptionIsOneLineAndStatusTwoBeforeTheGame) {
     const std::string head = "record 1\nevery 0us\n";
-    write("truncated.rec", head + "at 1s key a\nat 2s key");
     write("unordered.rec", head + "at 2s key a\nat 1s key b\nat 3s end 0\n");
     write("later.rec", "# from a later DRIFT-KEY 2\nrecord 9\nat 1s end 0\n");
     write("script.txt", "key Enter\nwait 2s\n");
     write("binary.rec", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     fs::create_directory(dir_ / "folder");
     const std::pair<const char*, const char*> cases[] = {
-        {"--replay truncated.rec",
-         "truncated.rec: line 4: the record is truncated here (key needs at least one key name)"},
         {"--replay unordered.rec",
          "unordered.rec: line 4: at 1s is earlier than the script's clock: the lines are out of time order"},
         {"--replay later.rec", "later.rec: line 2: a record of version 9; this program reads version 1"},
@@ -85,10 +82,57 @@ TEST_F(HostOptions, EveryBadRecordOrOptionIsOneLineAndStatusTwoBeforeTheGame) {
     // Nothing was begun: no record or trace was left behind by the refused runs.
     EXPECT_FALSE(fs::exists(dir_ / "game.rec"));
     EXPECT_FALSE(fs::exists(dir_ / "trace.txt"));
-    // A record cut short on a line of its own lacks only its end.
-    write("cut.rec", head + "at 1s key a\n");
-    EXPECT_EQ(run("--replay cut.rec"), 2);
-    EXPECT_EQ(err_, "driftkey: cut.rec: line 4: the record is truncated: its end line is missing\n");
+}
+
+TEST_F(HostOptions, ARecordCutShortReplaysToItsLastLineAndEndsWithItsOwnStatus) {
+    // The game killed, or its disk full: every whole line is replayed, and
+    // the host stops the game a second after the last one.
+    const std::string head = "record 1\nevery 0us\n";
+    const std::pair<std::string, const char*> cases[] = {
+        {head + "at 0.5s key 0x1C0D\n", "line 3, at 0.500000 s, without its end line"},
+        {head + "at 0.5s key 0x1C0D\nat 2s key 0x1C",
+         "line 3, at 0.500000 s, followed by a line cut in the middle"},
+        {head + "at 0.5s key 0x1C0D\n# cut here\n", "line 3, at 0.500000 s, without its end line"},
+    };
+    for (const auto& [text, where] : cases) {
+        SCOPED_TRACE(text);
+        write("cut.rec", text);
+        EXPECT_EQ(run("--replay cut.rec --trace trace.txt"), 4);
+        EXPECT_EQ(err_, std::string("driftkey: cut.rec: the record ends here: ") + where + "\n");
+        // The replay took the last key (Enter past the welcome notice) and
+        // was stopped then.
+        const std::string trace = slurp(dir_ / "trace.txt");
+        EXPECT_NE(trace.find(" key 0x1C0D\n"), std::string::npos) << trace;
+        EXPECT_NE(trace.find(" exit 4\n"), std::string::npos) << trace;
+    }
+}
+
+TEST_F(HostOptions, ARecordOfHoursOfKeysReplays) {
+    // More than a script written by hand may hold: an Enter past the welcome
+    // notice, then keys at the usage text's end that nothing reads.
+    std::string record = "record 1\ngame \"help\"\nevery 0us\nat 0.2s key 0x1C0D\n";
+    while (record.size() <= (3u << 20)) record += "at 0.300000s key 0x1E61\n";
+    write("long.rec", record + "at 0.4s end 0\n");
+    EXPECT_EQ(run("--replay long.rec"), 0) << err_;
+    EXPECT_EQ(err_, "");
+    EXPECT_NE(out_.find("DRIFTKEY [file] [-mode]"), std::string::npos) << out_;
+}
+
+TEST_F(HostOptions, AFullDiskEndsWithStatusThreeAndSaysWhatTheFileKeeps) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--record /dev/full help", "the record /dev/full"},
+        {"--trace /dev/full help", "the trace /dev/full"},
+    };
+    for (const auto& [args, what] : cases) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(run(args, "\\r"), 3);
+        EXPECT_NE(
+            err_.find(std::string("driftkey: ") + what +
+                      " was not written whole (No space left on device): it holds none of its lines, and "
+                      "nothing says it was cut\n"),
+            std::string::npos)
+            << err_;
+    }
 }
 
 TEST_F(HostOptions, TheGamesOwnArgumentsFollowTheHostOptionsAndKeepTheirMeaning) {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -238,6 +239,27 @@ TEST_F(TerminalDriftkey, FatalSignalsGiveTheTerminalBack) {
         run.signal(sig);
         EXPECT_EQ(run.killed_by(), sig);
         EXPECT_TRUE(run.mode_restored());
+    }
+}
+
+// A game killed leaves its record as far as it got, its head at least: each
+// line is in its file as soon as it is made.
+TEST_F(TerminalDriftkey, AKilledGameLeavesItsRecordAndTraceUpToItsEnd) {
+    for (const int sig : {SIGKILL, SIGSEGV, SIGQUIT, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(strsignal(sig));
+        terminal_run run(dir, {DRIFTKEY_PATH, "--record", "game.rec", "help"});
+        ASSERT_TRUE(run.read_until("Press [ENTER] to continue...")) << run.output();
+        run.signal(sig);
+        const int killed_by = run.killed_by();
+        // Under the sanitizers SIGSEGV is the sanitizer's, which ends the process with a status.
+        if (sig != SIGSEGV) {
+            EXPECT_EQ(killed_by, sig);
+        }
+        std::ifstream record_file(dir + "/game.rec");
+        const std::string record((std::istreambuf_iterator<char>(record_file)),
+                                 std::istreambuf_iterator<char>());
+        EXPECT_NE(record.find("\nrecord 1\n"), std::string::npos) << record;
+        EXPECT_NE(record.find("\ngame \"help\"\nevery 0us\n"), std::string::npos) << record;
     }
 }
 

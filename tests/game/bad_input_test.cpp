@@ -18,6 +18,8 @@
 #include "platform/machine.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::machine_options;
@@ -76,6 +78,26 @@ TEST(BadPracticeFile, OddContentsLoadAndPlay) {
         EXPECT_GE(line_count, 0);
         EXPECT_LE(line_count, practice_slot_count);
     }
+}
+
+// A file of comment lines far past any usable one is read to its end, yet
+// holds the screen no longer than a usable file's reading may: the window
+// and the page wait out the machine's time on the wall clock.
+TEST(BadPracticeFile, AMountainOfCommentsHoldsNoScreenForASecond) {
+    std::string comments;
+    for (int i = 0; i < 200'000; ++i) comments += "; a comment of fifty characters, give or take a few\n";
+    scratch_dir dir;
+    dir.write("DRIFTKEY.DAT", comments + "last\n");
+    pc::sim::options options = machine_options(pc::adapter::vga, dir);
+    options.script = one_game;
+    const pc::sim::result run = run_driftkey(options, {});
+    expect_clean_end(run, 0);
+    EXPECT_EQ(line_count, 1);
+    // Start-up loads the file between the text buffer's allocation and the
+    // opening of graphics.
+    const std::uint64_t loaded_us = game_test::first_event_us(run.trace, "mode graphics") -
+                                    game_test::first_event_us(run.trace, "malloc 1 3200");
+    EXPECT_LT(loaded_us, 1'000'000u);
 }
 
 // Names that are no ordinary file get the missing-file notice, and the usage
@@ -209,3 +231,5 @@ TEST(ThousandGames, MemoryStaysFlat) {
 }
 
 }  // namespace
+
+}  // namespace driftkey

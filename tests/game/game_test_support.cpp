@@ -3,6 +3,7 @@
 #include "game_test_support.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +15,9 @@
 #include "platform/graphics.h"
 #include "state/program_state.h"
 #include "state/settings.h"
+#include "text/practice_file.h"
+
+namespace driftkey {
 
 namespace game_test {
 
@@ -230,6 +234,15 @@ std::string usage_text() {
            "for more details on what the file format should look like.\n";
 }
 
+std::vector<std::string> lines_loaded(const scratch_dir& dir, const char* name) {
+    practice_line slots[practice_slot_count];
+    std::int16_t count = 0;
+    run_inside(machine_options(pc::adapter::vga, dir), [&] { load_practice_file(slots, &count, name); });
+    std::vector<std::string> held;
+    for (int i = 0; i < count; ++i) held.emplace_back(slots[i], std::strlen(slots[i]) - 1);
+    return held;
+}
+
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::string::size_type start = 0;
@@ -252,3 +265,5 @@ void register_linked_drivers() {
 }
 
 }  // namespace game_test
+
+}  // namespace driftkey

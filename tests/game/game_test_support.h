@@ -11,6 +11,8 @@
 
 #include "platform/headless/simulation.h"
 
+namespace driftkey {
+
 namespace game_test {
 
 // A fresh host folder that stands for the DOS current directory; removed again
@@ -105,7 +107,13 @@ extern const char* const to_the_menu;
 std::string welcome_notice_text();
 std::string usage_text();
 
+// The practice lines the game's loader holds from the file name of dir, read
+// on a fresh machine, without their carriage returns.
+std::vector<std::string> lines_loaded(const scratch_dir& dir, const char* name);
+
 // The lines of a text, split at '\n'; a final line end gives no empty line.
 std::vector<std::string> split_lines(const std::string& text);
 
 }  // namespace game_test
+
+}  // namespace driftkey

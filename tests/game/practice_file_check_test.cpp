@@ -1,6 +1,6 @@
 // The practice file check: each pitfall of the format, on a small fixture,
-// is warned of at the file's own line, and the lines listed are the ones the
-// game's loader holds.
+// is warned of at the file's own line, and the lines it lists are the ones
+// the game's loader holds when it reads the same file on the machine.
 #include "text/practice_file_check.h"
 
 #include <string>
@@ -10,17 +10,11 @@
 
 #include "game_test_support.h"
 
+namespace driftkey {
+
 namespace {
 
-using game_test::machine_options;
-using game_test::run_inside;
 using game_test::scratch_dir;
-
-practice_file_report check_in(const scratch_dir& dir, const char* name) {
-    practice_file_report report;
-    run_inside(machine_options(pc::adapter::vga, dir), [&] { report = check_practice_file(name); });
-    return report;
-}
 
 std::string numbered_lines(int first, int last) {
     std::string text;
@@ -40,7 +34,7 @@ std::vector<std::string> and_then(std::vector<std::string> lines, const std::str
 }
 
 struct expected_warning {
-    int line;
+    std::size_t line;
     std::string says;  // a part of the message that pins the fault down
 };
 
@@ -53,10 +47,16 @@ struct check_case {
 
 const std::string x78(78, 'x');
 
+std::string bytes(const char* text, std::size_t size) { return std::string(text, size); }
+
 const check_case check_cases[] = {
     {"comments, CR LF line ends, a trailing empty line and a final Ctrl-Z lose nothing",
-     "; intro\r\nabc\r\n;note\r\nd\te\r\n\r\n\x1A",
-     {"abc", "d\te"},
+     "; intro\r\nabc\r\n;note\r\nde\r\n\r\n\x1A",
+     {"abc", "de"},
+     {}},
+    {"a Ctrl-Z between the last line ends, as old editors leave it, loses nothing",
+     "one\r\ntwo\r\n\x1A\r\n",
+     {"one", "two"},
      {}},
     {"a line of 79 characters is cut, and its line end then ends the text",
      "; intro\n" + x78 + "k\nnext\nlast\n",
@@ -79,6 +79,13 @@ const check_case check_cases[] = {
      {"first", x78, "next"},
      {{2, "column 79 ('k') is lost"},
       {2, "from column 80 on, the rest of the cut line begins with ';' and is skipped"}}},
+    {"a long line of ';' is skipped as comments, told of once",
+     "first\n" + std::string(330, ';') + "\nnext\n",
+     {"first", "next"},
+     {{2,
+       "from column 80 on, the rest of the cut line is skipped as comments, to column 330: each of its 4 "
+       "pieces "
+       "begins with ';'"}}},
     {"an empty line ends the text early",
      "one\n;c\n\nthree\n\nfive\n",
      {"one"},
@@ -89,6 +96,10 @@ const check_case check_cases[] = {
      {{41,
        "more than 40 practice lines: reading stops at the 40th, and the 4 lines from here on are never read, "
        "the first being \"; comment\""}}},
+    {"the first line never read is quoted no longer than a screen line",
+     numbered_lines(1, 40) + std::string(200, 'q') + "\n",
+     numbered_held(1, 40),
+     {{41, "the 1 line from here on is never read, the first being \"" + std::string(78, 'q') + "…\""}}},
     {"the 40th line held from a cut line leaves its rest unread",
      numbered_lines(1, 39) + x78 + "k" + "rest\n",
      and_then(numbered_held(1, 39), x78),
@@ -111,17 +122,71 @@ const check_case check_cases[] = {
      {"one", "tw"},
      {{2, "the last line has no line end, so its last character ('o') is lost"},
       {2, "a Ctrl-Z in column 4 ends the file: what follows it, to line 3, is never read"}}},
-    {"bytes of 128 and more and control characters other than Tab cannot be typed",
-     "caf\xC3\xA9\n\ta\x07"
+    {"a NUL ends its line for the loader, and a NUL first on a line ends the text",
+     bytes("abc\0def\nsecond\n\0third\nfourth\n", 28),
+     {"ab", "second"},
+     {{1,
+       "a NUL in column 4 ends the line for the game: practice line 1 is \"ab\", column 3 ('c') gives way to "
+       "its "
+       "Enter, and columns 5 to 7 after the NUL are lost"},
+      {3,
+       "a NUL in column 1 makes the line read as empty, which ends the text: what follows, to line 4, is "
+       "never "
+       "read"}}},
+    {"a NUL second on a line leaves one character, which ends the text",
+     bytes("one\nx\0yz\nlast\n", 14),
+     {"one"},
+     {{2,
+       "a NUL in column 2 leaves the line one character long ('x'), so it reads as empty and ends the text: "
+       "what follows, to line 3, is never read"}}},
+    {"a NUL line at the end loses nothing", bytes("one\n\0\r\n", 7), {"one"}, {}},
+    {"control characters, and bytes of 128 and more that are no UTF-8, cannot be typed",
+     "caf\xE9\n"
+     "a\x07"
      "b\x1B\x7F\n",
-     {"caf\xC3\xA9",
-      "\ta\x07"
+     {"caf\xE9",
+      "a\x07"
       "b\x1B\x7F"},
-     {{1, "practice line 1 holds characters that cannot be typed: \\xC3 in column 4, \\xA9 in column 5"},
+     {{1, "practice line 1 holds characters that cannot be typed: \\xE9 in column 4"},
       {2,
-       "practice line 2 holds characters that cannot be typed: \\x07 in column 3, \\x1B in column 5, \\x7F "
+       "practice line 2 holds characters that cannot be typed: \\x07 in column 2, \\x1B in column 4, \\x7F "
        "in "
-       "column 6"}}},
+       "column 5"}}},
+    {"UTF-8 characters are named, each once, with what can be typed instead",
+     "it\xE2\x80\x99s \xE2\x80\x9Cok\xE2\x80\x9D\xE2\x80\x99 caf\xC3\xA9\n",
+     {"it\xE2\x80\x99s \xE2\x80\x9Cok\xE2\x80\x9D\xE2\x80\x99 caf\xC3\xA9"},
+     {{1, "practice line 1: ’ (U+2019) in columns 3 and 16 cannot be typed; ' can"},
+      {1, "practice line 1: “ (U+201C) in column 8 cannot be typed; \" can"},
+      {1, "practice line 1: ” (U+201D) in column 13 cannot be typed; \" can"},
+      {1, "practice line 1: é (U+00E9) in column 23 cannot be typed; e can"}}},
+    {"a UTF-8 byte-order mark is said to be one, and makes a first comment a practice line",
+     "\xEF\xBB\xBF; intro\nabc\n",
+     {"\xEF\xBB\xBF; intro", "abc"},
+     {{1,
+       "the file begins with a UTF-8 byte-order mark, which the game reads as three characters that cannot "
+       "be "
+       "typed, so the comment after it is held as practice line 1"}}},
+    {"a Tab falls as a glyph",
+     "\ta\tb\nc\td\n",
+     {"\ta\tb", "c\td"},
+     {{1, "practice line 1: Tabs in columns 1 and 3 fall as glyphs and cannot be seen as blanks"},
+      {2, "practice line 2: a Tab in column 2 falls as a glyph and cannot be seen as a blank"}}},
+    {"carriage returns alone end no line",
+     "one\rtwo\rthree\r\nfour\r\n",
+     {"onetwothree", "four"},
+     {{1,
+       "2 carriage returns without a line feed end no line: the game drops them, and the text runs on as one "
+       "line"}}},
+    {"a file of carriage returns alone is one line",
+     "one\rtwo\r",
+     {"onetw"},
+     {{1, "2 carriage returns without a line feed end no line"},
+      {1, "the last line has no line end, so its last character ('o') is lost"}}},
+    {"a file of comments holds no practice line",
+     ";first\n;second\n",
+     {},
+     {{0, "the file holds no practice line: a game ends at once, with an empty report"}}},
+    {"an empty file holds no practice line", "", {}, {{0, "the file holds no practice line"}}},
     {"a trailing blank has to be typed unseen",
      "word \n \n",
      {"word ", " "},
@@ -129,12 +194,9 @@ const check_case check_cases[] = {
 };
 
 TEST(PracticeFileCheck, WarnsOfEachPitfallAtItsLine) {
-    scratch_dir dir;
     for (const check_case& c : check_cases) {
         SCOPED_TRACE(c.title);
-        dir.write("case.dat", c.file);
-        const practice_file_report report = check_in(dir, "CASE.DAT");
-        EXPECT_TRUE(report.opened);
+        const practice_file_report report = check_practice_file(c.file);
         EXPECT_EQ(report.held, c.held);
         ASSERT_EQ(report.warnings.size(), c.warnings.size());
         for (std::size_t i = 0; i < c.warnings.size(); ++i) {
@@ -145,16 +207,57 @@ TEST(PracticeFileCheck, WarnsOfEachPitfallAtItsLine) {
     }
 }
 
-TEST(PracticeFileCheck, AFileThatCannotBeOpenedIsSaidSo) {
+// The check reads the bytes as the machine's text-mode reads hand them to the
+// loader: on every fixture the game's own loader holds what the check lists.
+TEST(PracticeFileCheck, ListsWhatTheGamesLoaderHolds) {
     scratch_dir dir;
-    const practice_file_report report = check_in(dir, "NONE.DAT");
-    EXPECT_FALSE(report.opened);
-    EXPECT_TRUE(report.held.empty());
-    EXPECT_TRUE(report.warnings.empty());
+    for (const check_case& c : check_cases) {
+        SCOPED_TRACE(c.title);
+        dir.write("case.dat", c.file);
+        EXPECT_EQ(game_test::lines_loaded(dir, "CASE.DAT"), check_practice_file(c.file).held);
+    }
+}
+
+TEST(PracticeFileCheck, AnAsciiReportNamesCharactersByCodePoint) {
+    const practice_file_report report = check_practice_file(
+        "\xE2\x80\x94\xF0\x9F\x98\x80\n" + numbered_lines(1, 39) + std::string(100, 'q') + "\n",
+        report_charset::ascii);
+    ASSERT_EQ(report.warnings.size(), 3u);
+    EXPECT_EQ(report.warnings[0].message, "practice line 1: U+2014 in column 1 cannot be typed; -- can");
+    EXPECT_EQ(report.warnings[1].message, "practice line 1: U+1F600 in column 4 cannot be typed");
+    EXPECT_NE(report.warnings[2].message.find(std::string(78, 'q') + "...\""), std::string::npos);
+}
+
+// Whatever the size, what lies past the loader's stop is counted, not read
+// as lines, and no warning quotes more than a screen line of it.
+TEST(PracticeFileCheck, LargeFilesAreCountedWhole) {
+    std::string two_letters;
+    for (int i = 0; i < 200'000; ++i) two_letters += "ab\n";
+    const practice_file_report many = check_practice_file(two_letters);
+    ASSERT_EQ(many.warnings.size(), 1u);
+    EXPECT_NE(many.warnings[0].message.find("the 199960 lines from here on are never read"),
+              std::string::npos);
+
+    const practice_file_report one_line = check_practice_file(std::string(10 << 20, 'x') + "\n");
+    EXPECT_EQ(one_line.held.size(), 40u);
+    const practice_file_warning& last = one_line.warnings.back();
+    EXPECT_EQ(last.line, 1u);
+    EXPECT_NE(last.message.find("the 1 line from here on is never read"), std::string::npos);
+    EXPECT_LT(last.message.size(), 250u);
 }
 
 TEST(PracticeFileCheck, ShownTextEscapesWhatATerminalWouldHide) {
     EXPECT_EQ(shown_text("a\tb\x07\xE9~ "), "a\\tb\\x07\\xE9~ ");
 }
 
+TEST(PracticeFileCheck, AsciiLikesStandInForTypographicCharacters) {
+    EXPECT_EQ(
+        ascii_likes("\xE2\x80\x9Cit\xE2\x80\x99s\xE2\x80\x9D \xE2\x80\x93 na\xC3\xAFve\xE2\x80\xA6", "UTF-8"),
+        "\"it's\" - naive...");
+    EXPECT_EQ(ascii_likes("caf\x82 \xDB", "CP437"), "cafe ?");
+    EXPECT_EQ(ascii_likes("bad \xFF byte", "UTF-8"), "bad ? byte");
+}
+
 }  // namespace
+
+}  // namespace driftkey

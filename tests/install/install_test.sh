@@ -30,6 +30,9 @@ check "the lesson set is installed whole" diff -r "$source/data" "$lessons"
 for page in driftkey driftkey-sim driftkey-check driftkey-stats; do
   file=$root/share/man/man6/$page.6
   check "manual page $page(6) is installed" [ -f "$file" ]
+  # (~/.local/share/driftkey is the player's history, no lesson folder.)
+  check "$page(6) names no lesson folder but the installed one" \
+    [ -z "$(grep -v '\.local/share/driftkey' "$file" | grep -o '/[a-z/]*share/driftkey' | grep -vxF "$prefix/share/driftkey")" ]
   if command -v groff >/dev/null 2>&1; then
     check "$page(6) formats without a warning" [ -z "$(groff -man -ww -z "$file" 2>&1)" ]
   fi
@@ -45,6 +48,19 @@ icon=$root/share/icons/hicolor/128x128/apps/driftkey.png
 # A PNG signature, then the IHDR chunk with a width and height of 128.
 check "the icon is a 128x128 PNG" \
   [ "$(od -An -tx1 -N24 "$icon" 2>/dev/null | tr -d ' \n')" = "89504e470d0a1a0a0000000d4948445200000080""00000080" ]
+
+# A PNG's width and height, from its IHDR chunk.
+png_size() { od -An -tu1 -j16 -N8 "$1" 2>/dev/null | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }'; }
+check "the screenshot for software centres is a 640x480 PNG" [ "$(png_size "$root/share/doc/driftkey/screenshot.png")" = 640x480 ]
+check "the Hershey font notice comes with the programs" cmp -s "$source/HERSHEY-FONTS-NOTICE" "$root/share/doc/driftkey/HERSHEY-FONTS-NOTICE"
+metainfo=$(ls "$root"/share/metainfo/*.metainfo.xml 2>/dev/null)
+check "one metainfo file is installed" [ "$(echo "$metainfo" | wc -w)" -eq 1 ]
+for program in driftkey driftkey-sim driftkey-check; do
+  check "the metainfo says $program is provided" grep -qF "<binary>$program</binary>" "$metainfo"
+done
+if command -v appstreamcli >/dev/null 2>&1; then
+  check "the metainfo is valid" appstreamcli validate --no-net --pedantic "$metainfo"
+fi
 
 # The installed checker passes the installed lessons and tells what it holds.
 "$root/bin/driftkey-check" "$lessons"/*.DAT >"$work/check.txt" 2>&1
@@ -89,5 +105,6 @@ DESTDIR=$dest cmake -DBUILD_DIR="$build" -DPREFIX="$prefix" -P "$source/tools/un
 check "the uninstall succeeds" [ $? -eq 0 ]
 check "the uninstall leaves no file" [ -z "$(find "$dest" ! -type d)" ]
 check "the uninstall removes the lesson folder" [ ! -e "$lessons" ]
+check "the uninstall removes the documentation folder" [ ! -e "$root/share/doc/driftkey" ]
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; cat "$work/install.log"; exit 1; }

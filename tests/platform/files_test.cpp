@@ -81,6 +81,36 @@ TEST_F(Files, FgetsCutsLongLinesIntoPieces) {
     EXPECT_EQ(pieces("long.txt", 5), (std::vector<std::string>{"aaaa", "aaaa", "aa\n"}));
 }
 
+// The machine time of reading a file whole, from its open to its close.
+std::uint64_t reading_cost_us(const char* name, const machine_config& config) {
+    std::uint64_t cost_us = 0;
+    run(
+        [&] {
+            const std::uint64_t before = the_machine().now_us;
+            FILE* file = fopen(name, "r");
+            char piece[80];
+            while (fgets(piece, sizeof piece, file) != nullptr) {}
+            fclose(file);
+            cost_us = the_machine().now_us - before;
+            return 0;
+        },
+        "", config);
+    return cost_us;
+}
+
+// A usable file costs each of its reads; a file far longer than any the game
+// can use costs no more than its first 5,000 reads, so no screen waits on it.
+TEST_F(Files, EachReadCostsItsTimeUpToFiveThousandReadsOfAFile) {
+    std::string lines;
+    for (int i = 0; i < 50; ++i) lines += "; comment\n";
+    write("usable.dat", lines);
+    // The open, 50 reads and the one that finds the end, the close.
+    EXPECT_EQ(reading_cost_us("USABLE.DAT", config_), 1000u + 51 * 100 + 100);
+
+    write("huge.dat", std::string(10 << 20, ';'));
+    EXPECT_EQ(reading_cost_us("HUGE.DAT", config_), 1000u + 5000 * 100 + 100);
+}
+
 TEST_F(Files, PathsMatchEachPartWithoutRegardToCase) {
     write("Lessons/Week1/Intro.Dat", "hi\n");
     EXPECT_EQ(pieces("LESSONS\\WEEK1\\INTRO.DAT", 80).size(), 1u);

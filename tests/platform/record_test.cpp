@@ -3,15 +3,22 @@
 // backend whose keyboard is not heard, is the same run.
 #include "platform/record.h"
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "machine_fixture.h"
 #include "platform/bios.h"
 #include "platform/console.h"
-#include "platform/headless/script.h"
+#include "platform/internal.h"
+#include "platform/record.h"
 #include "platform/runtime.h"
 #include "platform/speaker.h"
 
@@ -43,13 +50,11 @@ struct recorded_run {
 };
 
 recorded_run record_played(machine_config config = {}) {
-    std::FILE* record = std::tmpfile();
+    std::string text;
+    line_output record("the record", -1, &text);
     write_record_header(record, config, {"ARG"}, "a test");
-    config.record = record;
-    recorded_run out{run(key_reader, played, config), ""};
-    out.record = sim::read_stream(record);
-    std::fclose(record);
-    return out;
+    config.record = &record;
+    return recorded_run{run(key_reader, played, config), text};
 }
 
 TEST(Recording, ARecordReplaysToTheSameRunInTheSimulatorAndOnTheMachine) {
@@ -70,12 +75,12 @@ TEST(Recording, ARecordReplaysToTheSameRunInTheSimulatorAndOnTheMachine) {
     // at other moments: none of them is heard, and the replay's keys come at
     // their moments even where the backend moves the clock straight on to its
     // next key.
-    sim::script record;
+    pc::script record;
     std::string error;
-    ASSERT_TRUE(sim::parse_script(original.record, &record, &error)) << error;
+    ASSERT_TRUE(pc::parse_script(original.record, &record, &error)) << error;
     machine_config config;
     config.replaying = true;
-    config.replay = sim::input_events(record);
+    config.replay = pc::input_events(record);
     const sim::result on_machine =
         run(key_reader, "wait 700ms\ntype \"xyz\"\nhold both\nwait 5s\nkey q", config);
     EXPECT_EQ(on_machine.trace, original.result.trace);
@@ -83,9 +88,10 @@ TEST(Recording, ARecordReplaysToTheSameRunInTheSimulatorAndOnTheMachine) {
 }
 
 TEST(Recording, TheHostsEscapeEndsAReplayAndTheEndIsRecordedOnce) {
-    std::FILE* record = std::tmpfile();
+    std::string record;
+    line_output out("the record", -1, &record);
     machine_config config;
-    config.record = record;
+    config.record = &out;
     config.replaying = true;
     input_event key;
     key.at_us = 1'000'000;
@@ -99,27 +105,113 @@ TEST(Recording, TheHostsEscapeEndsAReplayAndTheEndIsRecordedOnce) {
     EXPECT_NE(result.trace.find("1000000 key 0x1E61\n"), std::string::npos) << result.trace;
     EXPECT_NE(result.trace.find("\n2000000 exit 0\n"), std::string::npos) << result.trace;
     // The polled key enters when the clock passes its moment; the end is noted once.
-    EXPECT_EQ(sim::read_stream(record),
+    EXPECT_EQ(record,
               "at 1.000000s key 0x1E61\nat 1.502820s key 0x1E61\nat 2.000000s stop 0\nat 2.000000s end 0\n");
-    std::fclose(record);
 }
 
 TEST(Recording, AStallOfTheHostIsANoteThatAReplayPassesOver) {
-    std::FILE* record = std::tmpfile();
+    std::string lines;
+    line_output record("the record", -1, &lines);
     machine_config config;
-    config.record = record;
+    config.record = &record;
     reset_machine(config, nullptr);
     the_machine().now_us = 2'500'000;
     note_stall(350'123);
-    note_stall(400ull * 86'400'000'000ull);  // a process suspended for longer than a script's year
-    const std::string lines = sim::read_stream(record);
+    note_stall(400ull * 86'400'000'000ull);    // a process suspended for longer than a script's year
     reset_machine(machine_config{}, nullptr);  // the record is closed next
-    std::fclose(record);
     EXPECT_EQ(lines, "at 2.500000s stall 0.350123s\nat 2.500000s stall 31536000.000000s\n");
-    sim::script s;
+    pc::script s;
     std::string error;
-    EXPECT_TRUE(sim::parse_script(lines, &s, &error)) << error;
+    EXPECT_TRUE(pc::parse_script(lines, &s, &error)) << error;
     EXPECT_TRUE(s.events.empty());
+}
+
+// A disk that fills after limit bytes: the process may write no file past
+// them (and is told so by an error, not a signal) while it lives.
+class full_disk {
+public:
+    explicit full_disk(rlim_t limit_bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit tiny{limit_bytes, before_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~full_disk() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit before_{};
+    void (*previous_)(int) = nullptr;
+};
+
+std::string file_text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(Recording, EachLineIsInTheFileAsSoonAsItIsWritten) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("driftkey-lines-" + std::to_string(::getpid()))).string();
+    std::string why;
+    std::unique_ptr<line_output> out = line_output::create("the record", path, &why);
+    ASSERT_NE(out, nullptr) << why;
+    machine_config config;
+    config.record = out.get();
+    reset_machine(config, nullptr);
+    write_record_header(*out, config, {}, "a test");
+    the_machine().now_us = 1'250'000;
+    detail::record_line("key 0x%04X", 0x1E61);
+    // Read while the file is still open, as after a process killed here.
+    EXPECT_EQ(file_text(path).substr(file_text(path).find("record 1\n")),
+              "record 1\ntime 567993600\nticks 0\nadapter vga\ngame\nevery 0us\nat 1.250000s key 0x1E61\n");
+    reset_machine(machine_config{}, nullptr);
+    EXPECT_TRUE(out->close());
+    std::remove(path.c_str());
+}
+
+TEST(Recording, AFullDiskLeavesWholeLinesAndSaysWhatItKept) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("driftkey-full-" + std::to_string(::getpid()))).string();
+    const std::string line(29, 'k');  // 30 bytes with its line end
+    struct fill_case {
+        rlim_t limit_bytes;
+        const char* file;  // what the file holds after the lines
+        const char* said;
+    };
+    const fill_case cases[] = {
+        // The fourth line goes in a part; it is taken back, and the mark fits.
+        {101, "# cut here\n", "it keeps its first 3 lines, then a line that says it was cut"},
+        // The fourth line's part is taken back, and there is no room for the mark.
+        {95, "", "it keeps its first 3 lines, and nothing says it was cut"},
+        // Full at a line's edge: no part of the line to take back.
+        {90, "", "it keeps its first 3 lines, and nothing says it was cut"},
+        {0, "", "it holds none of its lines, and nothing says it was cut"},
+    };
+    for (const fill_case& c : cases) {
+        SCOPED_TRACE(c.limit_bytes);
+        std::string why;
+        std::unique_ptr<line_output> out = line_output::create("the trace", path, &why);
+        ASSERT_NE(out, nullptr) << why;
+        int written = 0;
+        {
+            full_disk disk(c.limit_bytes);
+            for (int i = 0; i < 6; ++i) written += out->write_line(line) ? 1 : 0;
+        }
+        EXPECT_FALSE(out->close());
+        // Nothing after the first failure goes in: no line is missing from the middle.
+        const int kept = c.limit_bytes >= 90 ? 3 : 0;
+        EXPECT_EQ(written, kept);
+        std::string expected;
+        for (int i = 0; i < kept; ++i) expected += line + "\n";
+        EXPECT_EQ(file_text(path), expected + c.file);
+        EXPECT_EQ(out->shortfall(),
+                  "the trace " + path + " was not written whole (File too large): " + c.said);
+    }
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
 // The simulator's script language and a whole run of driftkey-sim.
-#include "platform/headless/script.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <png.h>
 
 #include "platform/headless/simulation.h"
+#include "platform/record.h"
 
 namespace fs = std::filesystem;
 
@@ -147,8 +146,6 @@ TEST(Record, AHeadSaysHowTheGameStartedAndEveryEventStandsAtItsMoment) {
 TEST(Record, EveryWayARecordCanBeBadIsNamed) {
     const std::string head = "record 1\nevery 0us\n";
     const std::pair<std::string, const char*> cases[] = {
-        {head + "at 1s key a\n", "line 4: the record is truncated: its end line is missing"},
-        {head + "at 1s key a\nat 2.5", "line 4: the record is truncated here (at needs a moment"},
         {head + "at 2s key a\nat 1.999999s key b\nat 3s end 0\n",
          "line 4: at 1.999999s is earlier than the script's clock: the lines are out of time order"},
         {"record 2\nat 1s end 0\n", "line 1: a record of version 2; this program reads version 1"},
@@ -175,6 +172,55 @@ TEST(Record, EveryWayARecordCanBeBadIsNamed) {
                          "ELF\x02\x01"));
     EXPECT_FALSE(begins_as_record("# a script\nkey a\nrecord 1\n"));
     EXPECT_TRUE(begins_as_record("\xEF\xBB\xBF# made by hand\n\n  record 7  # a later version\n"));
+}
+
+TEST(Record, ACutRecordIsReadToItsLastWholeLineAndStopsASecondLater) {
+    const std::string head = "record 1\nevery 0us\n";
+    struct cut_case {
+        std::string text;
+        std::size_t keys;  // the keys read before the stop
+        std::uint64_t stop_us;
+        const char* where;
+    };
+    const cut_case cases[] = {
+        // Killed between two lines: every line whole, no end.
+        {head + "at 1s key a\n", 1, 2'000'000,
+         "the record ends here: line 3, at 1.000000 s, without its end line"},
+        // Cut inside a line: a key word cut short is another key, and is not read.
+        {head + "at 1s key a\nat 2s key 0x1C", 1, 2'000'000,
+         "the record ends here: line 3, at 1.000000 s, followed by a line cut in the middle"},
+        {head + "at 1s key a\nat 2.5", 1, 2'000'000, "followed by a line cut in the middle"},
+        // A full disk: the writer's mark after the last whole line is a comment.
+        {head + "at 1s key a\nat 1.5s hold left\n# cut here\n", 1, 2'500'000,
+         "line 4, at 1.500000 s, without its end line"},
+        // The head alone: the game is stopped a second in.
+        {head, 0, 1'000'000, "the record ends here: line 2, at 0.000000 s"},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        script s;
+        std::string error;
+        ASSERT_TRUE(parse_script(c.text, &s, &error)) << error;
+        EXPECT_NE(s.cut.find(c.where), std::string::npos) << s.cut;
+        ASSERT_EQ(s.events.size(), c.keys + (c.text.find("hold") != std::string::npos) + 1);
+        EXPECT_EQ(s.events.back().what, script_event::kind::stop);
+        EXPECT_EQ(s.events.back().status, cut_record_status);
+        EXPECT_EQ(s.events.back().at_us, c.stop_us);
+        // A cut record has no end of its own to compare a replay's with.
+        EXPECT_EQ(replay_mismatch(s, cut_record_status, c.stop_us), "");
+        EXPECT_EQ(replay_mismatch(s, 0, 5), "");
+    }
+    // A whole record is not cut, and a script by hand never is.
+    script s;
+    std::string error;
+    // An end line without its line end may be cut from a longer status.
+    ASSERT_TRUE(parse_script(head + "at 1s key a\nat 2s end 12", &s, &error));
+    EXPECT_NE(s.cut, "");
+    ASSERT_TRUE(parse_script(head + "at 1s key a\nat 2s end 0\n", &s, &error));
+    EXPECT_EQ(s.cut, "");
+    ASSERT_TRUE(parse_script("key a\nkey b", &s, &error));
+    EXPECT_EQ(s.events.size(), 2u);
+    EXPECT_EQ(s.cut, "");
 }
 
 // Reads a PNG's size and colour type; false when it is not a PNG.
@@ -288,6 +334,17 @@ TEST(Simulator, AScriptOfTheWholeMibIsReadFromAFileOrAPipe) {
     std::string errors;
     EXPECT_EQ(folder.run("--script full.txt -- help", &errors), 0) << errors;
     EXPECT_EQ(folder.run("--script - -- help", &errors, "cat full.txt"), 0) << errors;
+    // A record is as long as its game was: hours of keys are read back whole.
+    std::string record = "record 1\ngame \"help\"\nevery 0us\n";
+    for (int i = 0; record.size() <= 2 * max_script_bytes; ++i)
+        record += "at " + std::to_string(i / 1000) + "." + std::to_string(100000 + i % 1000).substr(1) +
+                  "s key 0x1E61\n";
+    record += "at 9999s end 0\n";
+    std::ofstream(folder.dir() / "long.rec", std::ios::binary) << record;
+    EXPECT_EQ(folder.run("--script long.rec --trace trace.txt", &errors), 0) << errors;
+    EXPECT_EQ(errors.find("1 MiB"), std::string::npos) << errors;
+    EXPECT_EQ(folder.run("--script - --trace trace.txt", &errors, "cat long.rec"), 0) << errors;
+    EXPECT_EQ(errors.find("1 MiB"), std::string::npos) << errors;
 }
 
 TEST(Simulator, IdleTimeIsHeldToADayOnceInMicroseconds) {
@@ -309,7 +366,8 @@ TEST(Simulator, AnOutputThatCannotBeWrittenFailsTheRunWithItsOwnStatus) {
     // (124): neither may hide the missing output.
     const output_case cases[] = {
         {"--trace no/such/folder/trace.txt", "key Enter", "cannot write no/such/folder/trace.txt"},
-        {"--trace /dev/full", "key Enter", "cannot write /dev/full: No space left on device"},
+        {"--trace /dev/full", "key Enter",
+         "the trace /dev/full was not written whole (No space left on device): it holds none of its lines"},
         {"--final-shot no/such/folder/end.png", "key Enter", "cannot write no/such/folder/end.png"},
         {"--final-shot /dev/full", "key Enter", "cannot write /dev/full"},
         {"--idle 0", "shot no/such/folder/pic.png", "cannot write no/such/folder/pic.png"},
@@ -336,10 +394,12 @@ TEST(Simulator, AnOutputThatCannotBeWrittenFailsTheRunWithItsOwnStatus) {
     std::ofstream(folder.dir() / "play.txt") << "dump none/a.txt\nshot none/b.png\nkey Enter\n";
     std::string errors;
     EXPECT_EQ(folder.run("--script play.txt --trace /dev/full -- help", &errors), output_failure_status);
-    for (const char* output : {"none/a.txt", "none/b.png", "/dev/full"}) {
+    for (const char* output : {"none/a.txt", "none/b.png"}) {
         EXPECT_NE(errors.find(std::string("driftkey-sim: cannot write ") + output), std::string::npos)
             << output;
     }
+    EXPECT_NE(errors.find("driftkey-sim: the trace /dev/full was not written whole"), std::string::npos)
+        << errors;
 }
 
 TEST(Simulator, ARecordStartsTheGameAsItSaysUnlessTheCommandLineSaysOtherwise) {

@@ -297,11 +297,11 @@ TEST(StatsChart, HeatMapDrawsTheKeysWithErrorsHot) {
     // drawn last is the chart's.
     auto face = [&](char ch) {
         const auto c = static_cast<unsigned char>(ch);
-        return chart.at(key_x[c] + 1, key_y[c] + 1);
+        return chart.at(driftkey::key_x[c] + 1, driftkey::key_y[c] + 1);
     };
     auto outline = [&](char ch) {
         const auto c = static_cast<unsigned char>(ch);
-        return chart.at(key_x[c], key_y[c] + 4);
+        return chart.at(driftkey::key_x[c], driftkey::key_y[c] + 4);
     };
     EXPECT_EQ(face('q'), pc::pc_palette[progress::heat_hot_colour]);      // 37.5 errors a hundred: the worst
     EXPECT_EQ(face('t'), pc::pc_palette[progress::heat_hot_colour]);      // 29.4: within the worst third

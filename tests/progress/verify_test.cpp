@@ -55,7 +55,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(place_.dir); }
 
-    progress::verify_report verify() { return progress::verify_history(place_, driftkey_main, 2); }
+    progress::verify_report verify() { return progress::verify_history(place_, driftkey::driftkey_main, 2); }
 
     // The record a history line names.
     std::string record_of(std::size_t line) {

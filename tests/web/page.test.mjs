@@ -5,7 +5,7 @@
 // by the page's analyser.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync, truncateSync } from "node:fs";
 import http from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -56,16 +56,23 @@ after(async () => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
-// Opens the page with the query given; resolves once its first frame is
-// drawn. errors collects the page's uncaught errors.
-async function open(query = "", url = `${base}/index.html`) {
-  const page = await browser.newPage();
+// Opens the page with the query given, in a browser context of its own (so
+// that what one page keeps in the browser's storage is not the next one's);
+// resolves once its first frame is drawn. errors collects the page's
+// uncaught errors. viewport, if given, is set before the page loads.
+async function open(query = "", url = `${base}/index.html`, viewport = null) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  if (viewport) await page.setViewport(viewport);
   const errors = [];
   page.on("pageerror", (error) => errors.push(error));
   await page.goto(`${url}${query ? "?" + query : ""}`);
   await page.waitForFunction(() => window.driftkey && window.driftkey.frames > 0, { timeout: 10000 });
   return { page, errors };
 }
+
+// Closes the page and its browser context, with what it kept.
+const close = (page) => page.browserContext().close();
 
 // The canvas as RGB bytes.
 async function canvasPicture(page) {
@@ -113,6 +120,33 @@ async function toLevelMenu(page) {
   await sleep(800);
 }
 
+// A folder of the test's own for the files it chooses.
+const folder = () => mkdtempSync(join(scratch, "files-"));
+
+// Chooses a file through the page's file picker; resolves with the note the
+// page gives.
+async function choose(page, path) {
+  await page.$eval("#note", (note) => { note.textContent = ""; });
+  await (await page.$("#file")).uploadFile(path);
+  await page.waitForFunction(() => document.getElementById("note").textContent !== "", { timeout: 5000 });
+  return page.$eval("#note", (note) => note.textContent);
+}
+
+// The DOS names of the player's files the page lists for removing.
+const uploadsListed = (page) =>
+  page.$$eval("#uploads button", (buttons) => buttons.map((b) => b.textContent.split(" ")[0]));
+
+// The names the level menu's 1 lists, as the game wrote them on the text
+// screen: from the welcome notice to the chooser.
+async function chooserNames(page) {
+  await toLevelMenu(page);
+  await page.keyboard.press("Digit1");
+  await sleep(1100);
+  const stdout = await page.evaluate(() => window.driftkey.stdout);
+  const listing = stdout.slice(stdout.lastIndexOf("Press [ENTER] to continue"));
+  return listing.split(/\s+/).filter((word) => word.endsWith(".DAT"));
+}
+
 // Listens to the speaker through the page's analyser for ms: the wave's
 // periods (from one rising edge to the next, in Hz) and each look's peak.
 // The cues switch tone every 10 ms or less, too fast for a spectrum to
@@ -158,13 +192,13 @@ describe("the page", () => {
     assert.equal(picture.height, 400);
     assert.ok(picture.rgb.some((v) => v !== 0), "the first frame is not all black");
     assert.deepEqual(errors, []);
-    await page.close();
+    await close(page);
   });
 
   test("loads from file:// as well, from a double click", async () => {
     const { page, errors } = await open("", `file://${pageDir}/index.html`);
     assert.deepEqual(errors, []);
-    await page.close();
+    await close(page);
   });
 
   test("shows the welcome notice pixel for pixel as the simulator does, but for the cursor", async () => {
@@ -189,7 +223,7 @@ describe("the page", () => {
     assert.equal(elsewhere, 0, "pixels differ away from the cursor's rows");
     assert.ok(cells.size <= 1, `the pictures differ in ${cells.size} cells`);
     assert.deepEqual(errors, []);
-    await page.close();
+    await close(page);
   });
 
   test("Enter gives the star screen, with stars only in their band", async () => {
@@ -214,7 +248,7 @@ describe("the page", () => {
     assert.ok(stars > 50, `${stars} coloured star pixels in the band`);
     assert.equal(outside, 0, "coloured pixels outside the band");
     assert.deepEqual(errors, []);
-    await page.close();
+    await close(page);
   });
 
   test("HELP ends through the exit path with the usage text, as in the simulator", async () => {
@@ -227,21 +261,19 @@ describe("the page", () => {
     assert.equal(stdout.trimEnd(), expected.stdout.trimEnd());
     assert.match(stdout, /Call format for/);
     assert.deepEqual(errors, []);
-    await page.close();
+    await close(page);
   });
 
-  test("a whole short game typed through the page ends with status 0", async () => {
+  test("a whole short game typed through the page ends with status 0, and Play again starts afresh", async () => {
     const { page, errors } = await open(`time=${startTime}`);
     // The player's own practice file, through the page's file picker.
-    const lesson = join(scratch, "short.txt");
+    const lesson = join(folder(), "short.txt");
     writeFileSync(lesson, "go on\n");
-    const picker = await page.$("#file");
-    await picker.uploadFile(lesson);
-    await page.waitForFunction(() => document.getElementById("note").textContent.includes("SHORT.TXT"));
+    assert.match(await choose(page, lesson), /short\.txt is on the disk as SHORT\.DAT/);
     await toLevelMenu(page);
     await page.keyboard.press("Digit1");
     await sleep(1100);
-    await page.keyboard.type("SHORT.TXT", { delay: 60 });
+    await page.keyboard.type("SHORT.DAT", { delay: 60 });
     await page.keyboard.press("Enter");
     await sleep(2200);
     await page.keyboard.press("Digit2");
@@ -252,8 +284,130 @@ describe("the page", () => {
     await page.keyboard.press("KeyN");
     await page.waitForFunction(() => window.driftkey.status !== null, { timeout: 10000 });
     assert.equal(await page.evaluate(() => window.driftkey.status), 0);
+    // Play again: a new program from its welcome notice, keys taken again,
+    // the player's file on its disk.
+    await page.click("#again");
+    await page.waitForFunction(() => window.driftkey.runs === 2 && window.driftkey.stdout.includes("Nowhere, ZZ 00000"),
+      { timeout: 5000 });
+    assert.equal(await page.evaluate(() => window.driftkey.status), null);
+    assert.ok(await page.$eval("#again", (b) => b.hidden), "the button is gone while the game runs");
+    assert.ok((await chooserNames(page)).includes("SHORT.DAT"));
     assert.deepEqual(errors, []);
-    await page.close();
+    await close(page);
+  });
+
+  test("uploads get DOS names of their own, all .DAT, the level menu lists them, and they outlive a reload", async () => {
+    const { page, errors } = await open(`time=${startTime}`);
+    const dir = folder();
+    // A file's own name where it is a DOS name already and free, else a
+    // short one with ~N; the bundled lesson is never replaced.
+    const cases = [
+      ["my lesson 1.dat", "MYLESS~1.DAT"],
+      ["my lesson 2.dat", "MYLESS~2.DAT"],
+      ["driftkey.dat", "DRIFTK~1.DAT"],
+      ["short.txt", "SHORT.DAT"],
+      ["Notes.v2.TXT", "NOTESV~1.DAT"],
+    ];
+    for (const [name, dos] of cases) {
+      writeFileSync(join(dir, name), "go on\n");
+      const said = await choose(page, join(dir, name));
+      assert.ok(said.startsWith(`${name} is on the disk as ${dos}:`), said);
+    }
+    // The same file chosen again, edited since: it takes the place of the
+    // one before, and the note says so. (A browser's picker tells the page
+    // of a file chosen again only if the input was emptied; the test's
+    // picker tells it anyway, so the input's emptiness is read here.)
+    assert.equal(await page.$eval("#file", (input) => input.value), "");
+    writeFileSync(join(dir, "short.txt"), "go on\nand on\n");
+    assert.match(await choose(page, join(dir, "short.txt")), /^SHORT\.DAT is replaced by the new short\.txt:/);
+    const dosNames = cases.map(([, dos]) => dos);
+    assert.deepEqual(await uploadsListed(page), dosNames);
+
+    // A new visit finds them on the disk, where the level menu lists them.
+    await page.reload();
+    await page.waitForFunction(() => window.driftkey.frames > 0, { timeout: 10000 });
+    assert.deepEqual(await uploadsListed(page), dosNames);
+    const listed = await chooserNames(page);
+    for (const name of [...dosNames, "DRIFTKEY.DAT"]) assert.ok(listed.includes(name), `${name} in ${listed}`);
+
+    // Removed, a file is off the disk and stays off.
+    await page.click("#uploads button[title^='Remove MYLESS~2.DAT']");
+    await page.waitForFunction(() => document.getElementById("note").textContent === "MYLESS~2.DAT is off the disk.");
+    await page.reload();
+    await page.waitForFunction(() => window.driftkey.frames > 0, { timeout: 10000 });
+    assert.deepEqual(await uploadsListed(page), dosNames.filter((n) => n !== "MYLESS~2.DAT"));
+    assert.deepEqual(errors, []);
+    await close(page);
+  });
+
+  test("where the browser keeps nothing, a file is on the disk for the visit, and the note says so", async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    await page.evaluateOnNewDocument(() => { Object.defineProperty(window, "indexedDB", { value: undefined }); });
+    await page.goto(`${base}/index.html?args=HELP`);
+    await page.waitForFunction(() => window.driftkey.frames > 0, { timeout: 10000 });
+    const lesson = join(folder(), "mine.txt");
+    writeFileSync(lesson, "go on\n");
+    assert.match(await choose(page, lesson), /as MINE\.DAT: .* for this visit only\.$/);
+    // A new game still has it.
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => window.driftkey.status !== null, { timeout: 5000 });
+    await page.click("#again");
+    await page.waitForFunction(() => window.driftkey.runs === 2, { timeout: 5000 });
+    assert.deepEqual(await uploadsListed(page), ["MINE.DAT"]);
+    assert.deepEqual(errors, []);
+    await close(page);
+  });
+
+  test("a file too large to be a practice file is refused with a note", async () => {
+    const { page, errors } = await open();
+    // Just over the limit, and a file far too large to read at all (sparse
+    // on the disk here).
+    for (const [name, bytes, shown] of [["big.txt", (1 << 20) + 1, "1.0 MB"], ["huge.dat", 3 * 2 ** 30, "3.0 GB"]]) {
+      const path = join(folder(), name);
+      writeFileSync(path, "");
+      truncateSync(path, bytes);
+      assert.equal(await choose(page, path), `${name} is ${shown}: a practice file is 1 MB at most ` +
+        "(the game reads 40 lines of 80 characters). It is not on the disk.");
+    }
+    assert.deepEqual(await uploadsListed(page), []);
+    assert.deepEqual(errors, []);
+    await close(page);
+  });
+
+  test("?menu passes the welcome notice, the title and the warm-up to the level menu", async () => {
+    const { page, errors } = await open(`menu&time=${startTime}`);
+    await graphicsUp(page);
+    // The title grows and moves for about three seconds before its prompt.
+    await sleep(4500);
+    await page.keyboard.press("Digit1");
+    await page.waitForFunction(() => window.driftkey.stdout.includes("DRIFTKEY.DAT"), { timeout: 3000 });
+    assert.deepEqual(errors, []);
+    await close(page);
+  });
+
+  test("a narrow or touch-only screen is told first that the game needs a keyboard", async () => {
+    const cases = [
+      [{ width: 390, height: 844, isMobile: true, hasTouch: true }, true],  // a phone
+      [{ width: 1024, height: 768, isMobile: true, hasTouch: true }, true],  // a tablet
+      [{ width: 500, height: 700 }, true],  // a narrow window
+      [{ width: 1000, height: 700 }, false],  // a computer's
+    ];
+    for (const [viewport, told] of cases) {
+      const { page, errors } = await open("", undefined, viewport);
+      const seen = await page.evaluate(() => {
+        const note = document.getElementById("keyboard");
+        return { shown: getComputedStyle(note).display !== "none", first: document.body.firstElementChild === note,
+          text: note.textContent };
+      });
+      assert.equal(seen.shown, told, JSON.stringify(viewport));
+      assert.ok(seen.first);
+      assert.match(seen.text, /played on a keyboard/);
+      assert.deepEqual(errors, []);
+      await close(page);
+    }
   });
 
   test("a wrong key's buzz is heard at its frequency, then silence", async () => {
@@ -273,6 +427,6 @@ describe("the page", () => {
     const last = looks[looks.length - 1].at;
     assert.ok(looks.filter((l) => l.at > last - 300).every((l) => l.peak === 0), "the speaker is silent again");
     assert.deepEqual(errors, []);
-    await page.close();
+    await close(page);
   });
 });

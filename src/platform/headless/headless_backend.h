@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/script.h"
 #include "platform/machine.h"
+#include "platform/record.h"
 
 namespace pc::sim {
 

@@ -3,20 +3,13 @@
 #include "platform/headless/simulation.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/screenshot.h"
+#include "platform/record.h"
 
 namespace pc::sim {
-
-std::string read_stream(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char chunk[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, count);
-    return text;
-}
 
 result run(const options& opts, const std::function<int()>& program) {
     result out;
@@ -26,9 +19,15 @@ result run(const options& opts, const std::function<int()>& program) {
         return out;
     }
     headless_backend host(std::move(the_script), static_cast<std::uint64_t>(opts.idle_s * 1e6));
-    std::FILE* trace = std::tmpfile();
+    // The trace is kept for the caller, and written a line at a time as it
+    // is made when it has a file: a run killed midway leaves what it traced.
+    std::string trace_error;
+    std::unique_ptr<line_output> trace;
+    if (!opts.trace_path.empty())
+        trace = line_output::create("the trace", opts.trace_path, &trace_error, &out.trace);
+    if (trace == nullptr) trace = std::make_unique<line_output>("the trace", -1, &out.trace);
     machine_config config = opts.machine;
-    config.trace = trace;
+    config.trace = trace.get();
     reset_machine(config, &host);
     the_machine().fb.mark_all_dirty();  // nothing presents here, so nothing tracks changes
     out.status = run_program(program);
@@ -39,14 +38,11 @@ result run(const options& opts, const std::function<int()>& program) {
     if (!opts.final_shot_path.empty() && !write_screenshot(opts.final_shot_path, &error)) {
         out.output_errors.push_back(error);
     }
-    if (trace != nullptr) {
-        std::fflush(trace);
-        out.trace = read_stream(trace);
-        std::fclose(trace);
-    }
     the_machine().config.trace = nullptr;
-    if (!opts.trace_path.empty() && !write_text_file(opts.trace_path, out.trace, &error)) {
-        out.output_errors.push_back(error);
+    if (!trace_error.empty()) {
+        out.output_errors.push_back(trace_error);
+    } else if (!trace->close()) {
+        out.output_errors.push_back(trace->shortfall());
     }
     out.stdout_text = the_machine().captured_stdout;
     out.text_dump = text_dump();

@@ -39,15 +39,6 @@ struct result {
     std::vector<std::string> output_errors;
 };
 
-// The simulator's exit status when an output could not be written, whatever
-// the program's own status: a job that needs its pictures must not pass
-// without them.
-constexpr int output_failure_status = 3;
-
-// The whole of a file written so far (a temporary file the trace or a record
-// went to), read from its start.
-std::string read_stream(std::FILE* file);
-
 // Runs program on a fresh headless machine configured by opts and returns
 // what it left behind.
 result run(const options& opts, const std::function<int()>& program);

@@ -73,6 +73,29 @@ void give_back_stop_signals() {
     }
 }
 
+// A lost connection to the X server (the server gone, the window killed
+// through X) ends the program as closing the window does, with status 0: the
+// record and the trace are closed whole. Xlib ends the process itself once
+// its handler returns, so the handler never does.
+int (*previous_io_error_handler)(Display*) = nullptr;
+bool io_error_handler_taken = false;
+
+int on_connection_lost(Display*) {
+    std::fputs("DRIFT-KEY 2: the connection to the display was lost; the game ends as a closed window does\n",
+               stderr);
+    end_with_host_gone(0, "driftkey");
+}
+
+void take_connection_loss() {
+    previous_io_error_handler = XSetIOErrorHandler(on_connection_lost);
+    io_error_handler_taken = true;
+}
+
+void give_back_connection_loss() {
+    if (io_error_handler_taken) XSetIOErrorHandler(previous_io_error_handler);
+    io_error_handler_taken = false;
+}
+
 bool is_modifier(SDL_Scancode key) { return key >= SDL_SCANCODE_LCTRL && key <= SDL_SCANCODE_RGUI; }
 
 bool is_empty(const char* text) { return text == nullptr || *text == '\0'; }
@@ -130,6 +153,7 @@ std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher
     if (SDL_GetWindowWMInfo(b->presenter_->window(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
         b->x_display_ = info.info.x11.display;
         b->x_fd_ = ConnectionNumber(info.info.x11.display);
+        take_connection_loss();
     }
 
     b->schedule_ = realtime::present_schedule(realtime::frame_period_us(b->presenter_->refresh_rate_hz()));
@@ -167,6 +191,7 @@ void window_backend::close() {
         SDL_Quit();
         video_up_ = false;
     }
+    give_back_connection_loss();
 }
 
 std::uint64_t window_backend::event_wall_us(std::uint32_t timestamp_ms) const {

@@ -235,7 +235,8 @@ bool terminal_backend::wait_for_key() {
         read_input(0);
         end_on_signal();
         if (keys_waiting() > 0) return true;
-        if (input_ended_ && !decoder_.holding()) return false;
+        // A replay's keys come from its record, whatever the terminal's input does.
+        if (input_ended_ && !decoder_.holding() && !m.config.replaying) return false;
         const std::uint64_t reached_us = pacer_.reached_us(m.now_us, realtime::wall_now_us());
         if (reached_us > m.now_us) advance_clock_to(reached_us);
         if (keys_waiting() > 0) return true;

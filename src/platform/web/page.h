@@ -15,8 +15,10 @@ namespace pc::web {
 // own practice files here.
 inline constexpr const char* disk_folder = "/data";
 
-// Opens the page's canvas, keyboard and speaker.
-std::unique_ptr<backend> open_page();
+// Opens the page's canvas, keyboard and speaker. to_level_menu: for a
+// returning player, the page presses the keys that reach the level menu,
+// each where the game waits for it (see platform/host/waiting_keys.h).
+std::unique_ptr<backend> open_page(bool to_level_menu = false);
 
 // Tells the page that the program ended with status (it shows it, and a
 // test reads it).

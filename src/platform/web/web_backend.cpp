@@ -7,6 +7,7 @@
 #include <cmath>
 #include <emscripten.h>
 #include <memory>
+#include <utility>
 
 #include "platform/host/host_clock.h"
 #include "platform/web/page.h"
@@ -59,11 +60,14 @@ double to_ms(std::uint64_t us) { return static_cast<double>(us) / 1000.0; }
 
 namespace pc::web {
 
-std::unique_ptr<backend> open_page() { return std::make_unique<web_backend>(); }
+std::unique_ptr<backend> open_page(bool to_level_menu) {
+    return std::make_unique<web_backend>(to_level_menu ? realtime::waiting_keys(realtime::level_menu_keys())
+                                                       : realtime::waiting_keys());
+}
 
 void tell_page_ended(int status) { page_ended(status); }
 
-web_backend::web_backend() = default;
+web_backend::web_backend(realtime::waiting_keys typed_ahead) : typed_ahead_(std::move(typed_ahead)) {}
 
 // ---------------------------------------------------------------------------
 // Keys.
@@ -124,7 +128,10 @@ std::uint64_t web_backend::on_deadline(std::uint64_t now_us) {
     return schedule_.next_deadline_us(now_us, page_keys_waiting() > 0);
 }
 
+void web_backend::on_key_poll() { typed_ahead_.release(); }
+
 bool web_backend::wait_for_key() {
+    if (typed_ahead_.release()) return true;
     machine& m = the_machine();
     for (;;) {
         // The program is blocked in its key read and sees nothing until a

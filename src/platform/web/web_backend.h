@@ -14,6 +14,7 @@
 #include "platform/host/pacing.h"
 #include "platform/host/present_schedule.h"
 #include "platform/host/text_raster.h"
+#include "platform/host/waiting_keys.h"
 #include "platform/machine.h"
 #include "platform/web/web_keys.h"
 
@@ -21,10 +22,12 @@ namespace pc::web {
 
 class web_backend final : public backend {
 public:
-    web_backend();
+    // typed_ahead: keys typed for the player where the program waits.
+    explicit web_backend(realtime::waiting_keys typed_ahead = {});
 
     std::uint64_t on_deadline(std::uint64_t now_us) override;
     bool wait_for_key() override;
+    void on_key_poll() override;
     void on_speaker(std::uint64_t at_us, int freq_hz) override;
     void on_mode_change() override;
     void on_exit(int status) override;
@@ -41,6 +44,7 @@ private:
     void show(const std::uint8_t* pixels, int width, int height, const std::vector<rect>& rects, bool whole);
 
     web_key_translator keys_;
+    realtime::waiting_keys typed_ahead_;
     realtime::text_raster text_;
     realtime::monitor monitor_;
     realtime::clock_pacer pacer_;
