@@ -259,55 +259,83 @@ void finish_report(progress_report* report) {
 // field every game has or holds a value of the wrong kind.
 void read_game(simdjson::dom::parser& parser, const char* line, std::size_t size, const game_filter& filter,
                std::vector<game_summary>* games, key_tables* keys) {
+    using simdjson::SUCCESS;
     using simdjson::dom::element;
     using simdjson::dom::object;
-    auto text = [](element v) { return std::string(std::string_view(v.get_string())); };
-    auto whole = [](element v) { return static_cast<int>(std::int64_t(v.get_int64())); };
+    auto fail = [](const std::string& why) { throw std::runtime_error(why); };
+    auto as_object = [&](element v, const std::string& name) {
+        object o;
+        if (v.get_object().get(o) != SUCCESS) fail(name + " is not an object");
+        return o;
+    };
+    auto field = [&](const object& o, const char* name) {
+        element v;
+        if (o[name].get(v) != SUCCESS) fail(std::string("no ") + name);
+        return v;
+    };
+    auto whole_of = [&](element v, const std::string& name) {
+        std::int64_t n = 0;
+        if (v.get_int64().get(n) != SUCCESS) fail(name + " is not a whole number");
+        return static_cast<int>(n);
+    };
+    auto number_of = [&](element v, const std::string& name) {
+        double n = 0;
+        if (v.get_double().get(n) != SUCCESS) fail(name + " is not a number");
+        return n;
+    };
+    auto whole = [&](const object& o, const char* name) { return whole_of(field(o, name), name); };
+    auto text = [&](const object& o, const char* name) {
+        std::string_view t;
+        if (field(o, name).get_string().get(t) != SUCCESS) fail(std::string(name) + " is not a string");
+        return std::string(t);
+    };
     // The line lies in the whole history, padded at its end: it is read in place.
-    const object doc = parser.parse(line, size, false);
-    if (whole(doc["format"]) != history_format)
-        throw std::runtime_error("format " + std::to_string(whole(doc["format"])) + " is not known");
+    const object doc = as_object(parser.parse(line, size, false), "the line");
+    if (const int format = whole(doc, "format"); format != history_format)
+        fail("format " + std::to_string(format) + " is not known");
     game_summary game;
-    game.when = text(doc["when"]);
-    game.kind = text(doc["kind"]);
-    game.file = text(doc["file"]);
-    game.mode = text(doc["mode"]);
-    game.ended = text(doc["ended"]);
-    game.record = text(doc["record"]);
-    (void)double(doc["start_s"]);
-    (void)double(doc["end_s"]);
+    game.when = text(doc, "when");
+    game.kind = text(doc, "kind");
+    game.file = text(doc, "file");
+    game.mode = text(doc, "mode");
+    game.ended = text(doc, "ended");
+    game.record = text(doc, "record");
+    number_of(field(doc, "start_s"), "start_s");
+    number_of(field(doc, "end_s"), "end_s");
     const bool drill = game.kind != "guided";
-    element level;
-    if (drill || doc["level"].get(level) == simdjson::SUCCESS) game.level = whole(doc["level"]);
+    if (element level; drill || doc["level"].get(level) == SUCCESS) game.level = whole(doc, "level");
     if (drill) {
-        game.best_burst = whole(doc["best_burst"]);
-        (void)whole(doc["typed"]);
+        game.best_burst = whole(doc, "best_burst");
+        whole(doc, "typed");
     }
-    const simdjson::dom::array lines = doc["lines"];
+    simdjson::dom::array lines;
+    if (field(doc, "lines").get_array().get(lines) != SUCCESS) fail("lines is not an array");
     int measured = 0;
     for (const element item : lines) {
         ++game.lines;
-        const object l = item;
+        const object l = as_object(item, "a line");
         if (drill) {
-            game.wpm = whole(l["average"]);
-        } else if (element m; l["measured"].get(m) == simdjson::SUCCESS) {
-            game.wpm += double(m["net_wpm"]);
+            game.wpm = whole(l, "average");
+        } else if (element m; l["measured"].get(m) == SUCCESS) {
+            game.wpm += number_of(field(as_object(m, "measured"), "net_wpm"), "net_wpm");
             ++measured;
         }
     }
     if (measured > 0) game.wpm /= measured;
-    const object key_table = doc["keys"];
+    const object key_table = as_object(field(doc, "keys"), "keys");
     if (!passes(filter, game.file, game.level, game.when)) return;
     game.date = short_date(game.when);
-    for (const auto [character, k] : key_table) {
-        const int presses = whole(k["presses"]), wrong = whole(k["wrong"]);
+    for (const auto [character, entry] : key_table) {
+        const object k = as_object(entry, "a key");
+        const int presses = whole(k, "presses"), wrong = whole(k, "wrong");
         game.presses += presses;
         game.wrong += wrong;
         int timed = 0;
-        if (element t; k["timed"].get(t) == simdjson::SUCCESS) timed = whole(t);
-        const element mean = k["mean_ms"];
-        keys->add_key(character, presses, wrong, timed, mean.is_null() ? 0 : double(mean));
-        for (const auto [typed, times] : object(k["instead"])) keys->add_swap(typed, character, whole(times));
+        if (element t; k["timed"].get(t) == SUCCESS) timed = whole_of(t, "timed");
+        const element mean = field(k, "mean_ms");
+        keys->add_key(character, presses, wrong, timed, mean.is_null() ? 0 : number_of(mean, "mean_ms"));
+        for (const auto [typed, times] : as_object(field(k, "instead"), "instead"))
+            keys->add_swap(typed, character, whole_of(times, "instead"));
     }
     game.accuracy_pct = accuracy(game.presses, game.wrong);
     games->push_back(std::move(game));

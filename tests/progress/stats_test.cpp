@@ -68,6 +68,33 @@ TEST(StatsTables, FixtureHistoryGivesTheTablesCheckedByHand) {
     EXPECT_EQ(run.err, "");
 }
 
+TEST(StatsTables, LongHistoryReadOnSeveralCoresGivesTheSameReport) {
+    // Enough lines for the reader to share them among workers, a garbled one
+    // among them: each worker's games, keys and warnings joined in order.
+    const std::string dir = scratch_dir();
+    const std::string lines = read_file(fixtures + "/history/history.jsonl");
+    {
+        std::ofstream out(dir + "/history.jsonl", std::ios::binary);
+        for (int i = 0; i < 600; ++i) out << lines << (i == 300 ? "{\"format\":1}\n" : "");
+    }
+    const history_place place{dir};
+    const progress::read_history_result read = progress::read_history(place);
+    for (const progress::game_filter& filter :
+         {progress::game_filter{}, progress::game_filter{"SECOND.DAT", 4, ""}}) {
+        const progress::history_report fast = progress::read_report(place, filter);
+        const progress::progress_report slow = progress::build_report(read.entries, filter);
+        EXPECT_EQ(progress::render_tables(fast.report, {}), progress::render_tables(slow, {}));
+        EXPECT_EQ(progress::games_csv(fast.report), progress::games_csv(slow));
+        EXPECT_EQ(progress::keys_csv(fast.report), progress::keys_csv(slow));
+        ASSERT_EQ(fast.warnings.size(), 1u);
+        const std::string where = dir + "/history.jsonl:1807: skipped, not a whole history line (";
+        EXPECT_EQ(fast.warnings[0].substr(0, where.size()), where);
+        EXPECT_EQ(read.warnings[0].substr(0, where.size()), where);
+    }
+    EXPECT_EQ(progress::read_report(place, {}).report.games.size(), 3600u);
+    fs::remove_all(dir);
+}
+
 TEST(StatsTables, ColourOnlyWhenAsked) {
     const progress::progress_report report = progress::build_report(fixture_entries(), {});
     EXPECT_EQ(progress::render_tables(report, {}).find('\033'), std::string::npos);
