@@ -606,24 +606,28 @@ std::string games_csv(const progress_report& report) {
 }
 
 std::string games_json(const progress_report& report) {
-    json games = json::array();
+    // An array of one object a line: each written as it is made, so that a
+    // long history never stands twice in memory.
+    std::string out = "[";
     for (const game_summary& game : report.games) {
-        const game_summary& e = game;
-        games.push_back({{"when", e.when},
-                         {"kind", e.kind},
-                         {"file", e.file},
-                         {"level", e.level},
-                         {"mode", e.mode},
-                         {"wpm", rounded(game.wpm, 1)},
-                         {"accuracy", rounded(game.accuracy_pct, 1)},
-                         {"best_burst", game.best_burst},
-                         {"lines", e.lines},
-                         {"presses", game.presses},
-                         {"wrong", game.wrong},
-                         {"ended", e.ended},
-                         {"record", e.record}});
+        json object;
+        object["when"] = game.when;
+        object["kind"] = game.kind;
+        object["file"] = game.file;
+        object["level"] = game.level;
+        object["mode"] = game.mode;
+        object["wpm"] = rounded(game.wpm, 1);
+        object["accuracy"] = rounded(game.accuracy_pct, 1);
+        object["best_burst"] = game.best_burst;
+        object["lines"] = game.lines;
+        object["presses"] = game.presses;
+        object["wrong"] = game.wrong;
+        object["ended"] = game.ended;
+        object["record"] = game.record;
+        out += out.size() == 1 ? "\n" : ",\n";
+        out += object.dump();
     }
-    return games.dump(1) + "\n";
+    return out + "\n]\n";
 }
 
 std::string keys_csv(const progress_report& report) {
