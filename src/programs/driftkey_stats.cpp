@@ -142,11 +142,12 @@ int main(int argc, char** argv) {
             ->type_name("N");
     csv->excludes(json);
     keys->excludes(chart);
-    for (auto* other : {csv, json, keys, file, level, since, chart, jobs}) {
+    for (auto* other : {csv, json, keys, file, level, since, chart}) {
         verify->excludes(other);
         import->excludes(other);
     }
     import->excludes(verify);
+    import->excludes(jobs);
     chart->excludes(csv)->excludes(json);
     jobs->needs(verify);
     try {

@@ -363,6 +363,8 @@ TEST(StatsProgram, StatusesAndMessages) {
         {"--history " + dir + " --csv --json", 2, "--csv"},
         {"--history " + dir + " --keys", 2, "--keys"},
         {"--history " + dir + " --verify --csv", 2, "--verify"},
+        {"--history " + dir + " --jobs 2", 2, "--jobs"},
+        {"--history " + dir + "/none --verify --jobs 2", 1, ""},  // no history to prove: told on the output
         {"--history " + dir + " --bogus", 2, "--bogus"},
     };
     for (const status_case& c : cases) {
