@@ -95,16 +95,18 @@ fuzz:
 
 # The game in a web page, built by emscripten into $(BUILD)/web/page
 # (index.html and driftkey.js), which any static file server, or a double
-# click on index.html, serves. The fonts and the lesson words are made by
-# the native build (fontgen and wordgen are host tools), which also gives the
-# browser tests their simulator and driftkey-stats. Installs emscripten, Chromium and Node first (tools/install-deps web).
+# click on index.html, serves. The fonts, the keyboard layouts and the lesson
+# words are made by the native build (fontgen, layoutgen and wordgen are host
+# tools), which also gives the browser tests their simulator and
+# driftkey-stats. Installs emscripten, Chromium and Node first (tools/install-deps web).
 EMSDK_ENV = NODE_PATH=/usr/share/nodejs
 web:
 	@tools/install-deps web
 	cmake -S . -B $(BUILD)/debug -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BUILD)/debug -j $(JOBS) --target driftkey_font_data driftkey_lesson driftkey-sim driftkey-stats
+	cmake --build $(BUILD)/debug -j $(JOBS) --target driftkey_font_data driftkey_layout_data driftkey_lesson driftkey-sim driftkey-stats
 	$(EMSDK_ENV) emcmake cmake -S . -B $(BUILD)/web -DCMAKE_BUILD_TYPE=Release \
 		-DDRIFTKEY_FONT_DATA=$(abspath $(BUILD))/debug/src/platform/fonts/font_data.cpp \
+		-DDRIFTKEY_LAYOUT_DATA=$(abspath $(BUILD))/debug/src/platform/layout_data.cpp \
 		-DDRIFTKEY_LESSON_WORDS=$(abspath $(BUILD))/debug/src/progress/lesson_words.cpp $(CMAKE_FLAGS) >/dev/null
 	$(EMSDK_ENV) cmake --build $(BUILD)/web -j $(JOBS)
 

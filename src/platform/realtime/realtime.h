@@ -24,19 +24,23 @@ struct options {
     // opened). The terminal has neither.
     bool fullscreen = false;
     bool mute = false;
+    // The window's keys type this layout's characters (null: the host's).
+    const layouts::table* emulate = nullptr;
 };
 
-// Opens whichever of standard input, output and error is closed on
-// /dev/null, so that no file opened later (the X connection among them)
-// takes its place and receives what is meant for it. open_backend does this
-// first; a program calls it itself only to have it done sooner.
-void open_standard_descriptors();
-
-// Opens the backend for this host, standard descriptors first (as above):
+// Opens the backend for this host, standard descriptors first
+// (cli::open_standard_descriptors, so that no file opened later, the X
+// connection among them, takes the place of one that was closed):
 // the window when a display can be opened (no DISPLAY or WAYLAND_DISPLAY, or
 // SDL settling for its offscreen or dummy driver unasked, counts as none),
 // else the terminal, on which opening graphics ends the program with a
 // message naming the cause.
 std::unique_ptr<backend> open_backend(const options& opts = {});
+
+// The layout the machine's keyboard gets on host: --emulate's, else
+// --layout's, else (auto) the layout of the window's host keyboard, US in
+// the terminal. A window whose host layout is none of the machine's gets US,
+// with a line on standard error saying so.
+const layouts::table* chosen_layout(const host_options& opts, const backend* host);
 
 }  // namespace pc::realtime

@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "platform/host/host_clock.h"  // host_config
+#include "platform/keyboard_layouts.h"
 #include "platform/machine.h"
+#include "platform/web/web_keys.h"  // layout_of_key_map
 
 namespace pc::web {
 
@@ -19,7 +21,9 @@ inline constexpr const char* disk_folder = "/data";
 // Opens the page's canvas, keyboard and speaker. to_level_menu: for a
 // returning player, the page presses the keys that reach the level menu,
 // each where the game waits for it (see platform/host/waiting_keys.h).
-std::unique_ptr<backend> open_page(bool to_level_menu = false);
+// emulate: the keys type this layout's characters by their positions,
+// whatever the player's layout (null: the player's own).
+std::unique_ptr<backend> open_page(bool to_level_menu = false, const layouts::table* emulate = nullptr);
 
 // The folder of the page's file system where the player's history is kept
 // (history.jsonl, records/, texts/): the page puts what the browser's

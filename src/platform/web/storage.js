@@ -4,6 +4,8 @@
 //   driftkey.uploads  the player's own practice files, as a list of
 //                     { name: the DOS name on the disk, from: the file's own
 //                     name, bytes: a Uint8Array }
+//   driftkey.layout   the on-screen keyboard's layout: "auto" or a name
+//   driftkey.emulate  the layout the keys type: "" (the player's own) or a name
 //   driftkey.history  the player's history, the page's history folder as an
 //                     object of its files' paths to their bytes (progress.js)
 // Every call answers a promise, which fails where the browser keeps nothing
