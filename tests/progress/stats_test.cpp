@@ -95,6 +95,25 @@ TEST(StatsTables, LongHistoryReadOnSeveralCoresGivesTheSameReport) {
     fs::remove_all(dir);
 }
 
+TEST(StatsTables, CountsAsLargeAsALineHoldsAreSummedWhole) {
+    // Two keys of the most presses a line may hold: their sum needs more
+    // than the line's own width, in both readers.
+    const std::string dir = scratch_dir();
+    const std::string history = read_file(fixtures + "/history/history.jsonl");
+    nlohmann::json line = nlohmann::json::parse(history.substr(0, history.find('\n')));
+    line["keys"]["a"]["presses"] = 2147483647;
+    line["keys"]["t"]["presses"] = 2147483647;
+    std::ofstream(dir + "/history.jsonl", std::ios::binary) << line.dump() << "\n";
+    const history_place place{dir};
+    const progress::progress_report slow = progress::build_report(progress::read_history(place).entries, {});
+    const progress::progress_report fast = progress::read_report(place, {}).report;
+    for (const progress::progress_report* report : {&slow, &fast}) {
+        ASSERT_EQ(report->games.size(), 1u);
+        EXPECT_EQ(report->games[0].presses, 2LL * 2147483647 + 7);
+    }
+    fs::remove_all(dir);
+}
+
 TEST(StatsTables, ColourOnlyWhenAsked) {
     const progress::progress_report report = progress::build_report(fixture_entries(), {});
     EXPECT_EQ(progress::render_tables(report, {}).find('\033'), std::string::npos);
