@@ -278,14 +278,27 @@ TEST(StatsImport, BadLinesAreLeftOutAndNamed) {
     std::ofstream(bundle, std::ios::app)
         << R"({"format":1,"bundle":"record","name":"records/20261201T190000Z-100.rec","data":"eA=="})"
         << "\n";
+    // History lines whose record or texts would lie outside the folder.
+    const std::string good = history.substr(0, history.find('\n'));
+    auto with = [&](const char* field, const nlohmann::json& value) {
+        nlohmann::json line = nlohmann::json::parse(good);
+        line[field] = value;
+        return line.dump();
+    };
+    std::ofstream(bundle, std::ios::app) << with("record", "../../../../etc/passwd") << "\n"
+                                         << with("text", "../x") << "\n"
+                                         << with("files", {{"GOLDEN.DAT", "/etc/passwd"}}) << "\n";
 
     const run_result run = run_stats("--history " + place.dir + " --import " + bundle);
     EXPECT_EQ(run.status, 1);
-    for (const char* cause : {":1: left out: the text 00 is not what its name says",
-                              ":2: left out: not a record's name: records/../../x",
-                              ":3: left out, not a bundle line", ":4: left out, not a JSON line",
-                              ":6: left out: records/20261201T190000Z-100.rec is kept "
-                              "already with other contents"})
+    for (const char* cause :
+         {":1: left out: the text 00 is not what its name says",
+          ":2: left out: not a record's name: records/../../x", ":3: left out, not a bundle line",
+          ":4: left out, not a JSON line",
+          ":6: left out: records/20261201T190000Z-100.rec is kept "
+          "already with other contents",
+          ":7: left out: not a record's name: ../../../../etc/passwd",
+          ":8: left out: not a text's name: ../x", ":9: left out: not a text's name: /etc/passwd"})
         EXPECT_NE(run.err.find(bundle + cause), std::string::npos) << cause << "\n" << run.err;
     EXPECT_EQ(read_file(place.records_dir() + "/20261201T190000Z-100.rec"), "kept here");
     EXPECT_FALSE(fs::exists(dir + "/x"));
