@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -278,7 +279,8 @@ void read_game(simdjson::dom::parser& parser, const char* line, std::size_t size
     };
     auto whole_of = [&](element v, const std::string& name) {
         std::int64_t n = 0;
-        if (v.get_int64().get(n) != SUCCESS) fail(name + " is not a whole number");
+        if (v.get_int64().get(n) != SUCCESS || n < INT_MIN || n > INT_MAX)
+            fail(name + " is not a whole number of an int's size");
         return static_cast<int>(n);
     };
     auto number_of = [&](element v, const std::string& name) {
