@@ -305,6 +305,13 @@ std::string store_text(const history_place& place, const std::string& bytes, std
     return hash;
 }
 
+std::string history_file_problem(const history_place& place) {
+    struct stat info {};
+    const std::string path = place.history_file();
+    if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? "" : errno_text("cannot read " + path);
+    return S_ISREG(info.st_mode) ? "" : path + " is not an ordinary file";
+}
+
 read_history_result read_history(const history_place& place) {
     read_history_result result;
     std::ifstream in(place.history_file(), std::ios::binary);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -398,7 +399,15 @@ TEST(StatsProgram, StatusesAndMessages) {
         {"--history " + dir + " --jobs 2", 2, "--jobs"},
         {"--history " + dir + "/none --verify --jobs 2", 1, ""},  // no history to prove: told on the output
         {"--history " + dir + " --bogus", 2, "--bogus"},
+        // A history file that is no ordinary file: a FIFO held the reader forever.
+        {"--history " + dir + "/fifo", 2, dir + "/fifo/history.jsonl is not an ordinary file"},
+        {"--history " + dir + "/fifo --import " + dir + "/history.jsonl", 2, "is not an ordinary file"},
+        {"--history " + dir + "/fifo --verify", 2, "is not an ordinary file"},
+        {"--history " + dir + "/folder", 2, dir + "/folder/history.jsonl is not an ordinary file"},
     };
+    fs::create_directories(dir + "/fifo");
+    ASSERT_EQ(::mkfifo((dir + "/fifo/history.jsonl").c_str(), 0600), 0);
+    fs::create_directories(dir + "/folder/history.jsonl");
     for (const status_case& c : cases) {
         const run_result run = run_stats(c.args);
         EXPECT_EQ(run.status, c.status) << c.args;
