@@ -434,7 +434,8 @@ game_summary summarise(const history_entry& entry) {
     game.level = entry.level;
     game.lines = entry.lines.size();
     game.date = short_date(entry.when);
-    if (entry.kind == "drill") {
+    // Any kind but guided practice is read as a drill, as the line itself is.
+    if (entry.kind != "guided") {
         if (!entry.lines.empty()) game.wpm = entry.lines.back().average;
         game.best_burst = entry.best_burst;
     } else {

@@ -71,12 +71,16 @@ TEST(StatsTables, FixtureHistoryGivesTheTablesCheckedByHand) {
 
 TEST(StatsTables, LongHistoryReadOnSeveralCoresGivesTheSameReport) {
     // Enough lines for the reader to share them among workers, a garbled one
-    // among them: each worker's games, keys and warnings joined in order.
+    // among them: each worker's games, keys and warnings joined in order. A
+    // kind the game never writes is read as the line reads it, as a drill.
     const std::string dir = scratch_dir();
     const std::string lines = read_file(fixtures + "/history/history.jsonl");
+    std::string other_kind = lines.substr(0, lines.find('\n') + 1);
+    other_kind.replace(other_kind.find("\"drill\""), 7, "\"+drill\"");
     {
         std::ofstream out(dir + "/history.jsonl", std::ios::binary);
         for (int i = 0; i < 600; ++i) out << lines << (i == 300 ? "{\"format\":1}\n" : "");
+        out << other_kind;
     }
     const history_place place{dir};
     const progress::read_history_result read = progress::read_history(place);
@@ -92,7 +96,7 @@ TEST(StatsTables, LongHistoryReadOnSeveralCoresGivesTheSameReport) {
         EXPECT_EQ(fast.warnings[0].substr(0, where.size()), where);
         EXPECT_EQ(read.warnings[0].substr(0, where.size()), where);
     }
-    EXPECT_EQ(progress::read_report(place, {}).report.games.size(), 3600u);
+    EXPECT_EQ(progress::read_report(place, {}).report.games.size(), 3601u);
     fs::remove_all(dir);
 }
 
