@@ -67,7 +67,8 @@ std::unique_ptr<backend> open_page(bool to_level_menu) {
 
 void tell_page_ended(int status) { page_ended(status); }
 
-web_backend::web_backend(realtime::waiting_keys typed_ahead) : typed_ahead_(std::move(typed_ahead)) {}
+web_backend::web_backend(realtime::waiting_keys typed_ahead)
+    : backend(true), typed_ahead_(std::move(typed_ahead)) {}
 
 // ---------------------------------------------------------------------------
 // Keys.
