@@ -33,7 +33,7 @@ constexpr std::uint64_t idle_wake_us = 250'000;
 // SDL's own pump runs at least this often even when the X connection is
 // quiet, for the events SDL makes itself (the quit of a signal comes sooner:
 // the signal cuts the wait short).
-constexpr std::uint64_t full_pump_period_us = 100'000;
+constexpr std::uint64_t full_pump_period_us = 1'000'000;
 // Without an X connection to watch, a wait that must leave keyboard events
 // queued sleeps in slices this long.
 constexpr std::uint64_t held_slice_us = 1'000;
