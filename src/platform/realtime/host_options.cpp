@@ -9,6 +9,8 @@ const char host_options_text[] =
     "  --record FILE   write a record of the game as it is played\n"
     "  --replay FILE   play a record back (closing the window or Escape ends it)\n"
     "  --trace FILE    write the trace of the game\n"
+    "  --history DIR   keep the games played in DIR (default ~/.local/share/driftkey)\n"
+    "  --no-history    keep no history of the games\n"
     "  --fullscreen    start in full screen (Alt+Enter toggles it)\n"
     "  --mute          play without sound\n"
     "  --version       print the version\n"
@@ -25,15 +27,20 @@ bool parse_host_options(int argc, const char* const* argv, host_options* out, st
             break;
         }
         if (option.rfind("--", 0) != 0) break;
-        std::string* path = option == "--record"   ? &out->record_path
-                            : option == "--replay" ? &out->replay_path
-                            : option == "--trace"  ? &out->trace_path
-                                                   : nullptr;
+        std::string* path = option == "--record"    ? &out->record_path
+                            : option == "--replay"  ? &out->replay_path
+                            : option == "--trace"   ? &out->trace_path
+                            : option == "--history" ? &out->history_dir
+                                                    : nullptr;
         if (path != nullptr) {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') return *error = option + " needs a file name", false;
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+                return *error = option + (option == "--history" ? " needs a folder" : " needs a file name"),
+                       false;
             *path = argv[++i];
         } else if (option == "--fullscreen") {
             out->fullscreen = true;
+        } else if (option == "--no-history") {
+            out->no_history = true;
         } else if (option == "--mute") {
             out->mute = true;
         } else if (option == "--help") {
@@ -47,6 +54,9 @@ bool parse_host_options(int argc, const char* const* argv, host_options* out, st
     for (; i < argc; ++i) out->game_args.emplace_back(argv[i]);
     if (!out->record_path.empty() && !out->replay_path.empty()) {
         return *error = "--record and --replay do not go together", false;
+    }
+    if (!out->history_dir.empty() && out->no_history) {
+        return *error = "--history and --no-history do not go together", false;
     }
     if (!out->replay_path.empty() && !out->game_args.empty()) {
         return *error = "a replay plays the record's own game arguments: give none after --replay FILE",

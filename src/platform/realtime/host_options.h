@@ -11,6 +11,8 @@ struct host_options {
     std::string record_path;  // --record FILE
     std::string replay_path;  // --replay FILE
     std::string trace_path;   // --trace FILE
+    std::string history_dir;  // --history DIR (empty: the default folder)
+    bool no_history = false;  // --no-history
     bool fullscreen = false;
     bool mute = false;
     bool help = false;
