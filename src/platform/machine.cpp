@@ -200,6 +200,11 @@ void poll_keys() {
     if (m.key_poll_host != nullptr && keys_waiting() == 0) from_host([&] { m.key_poll_host->on_key_poll(); });
 }
 
+void start_delay() {
+    machine& m = *current;
+    if (m.host != nullptr) from_host([&] { m.host->on_delay(); });
+}
+
 }  // namespace detail
 
 // ---------------------------------------------------------------------------

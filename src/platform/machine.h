@@ -139,6 +139,8 @@ public:
     // set is asked: for the others a poll is a few loads of the machine's own.
     virtual void on_key_poll() {}
     bool hears_key_polls() const { return hears_key_polls_; }
+    // The program starts a delay: what it drew before it is done for now.
+    virtual void on_delay() {}
     // The speaker changed at at_us: freq_hz 0 is silence.
     virtual void on_speaker(std::uint64_t at_us, int freq_hz) {
         (void)at_us;
