@@ -2,29 +2,14 @@
 // window and the terminal, and the machine's start from the host clock.
 #include "platform/realtime/realtime.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "platform/command_line.h"
 #include "platform/sdl/window.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace pc::realtime {
 
-void open_standard_descriptors() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // The lowest free descriptor is the one just found closed.
-        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
-    }
-}
-
 std::unique_ptr<backend> open_backend(const options& opts) {
-    open_standard_descriptors();
+    cli::open_standard_descriptors();
     std::string why;
     if (std::unique_ptr<backend> window = sdl::open_window(opts.watcher, &why, {opts.fullscreen, opts.mute}))
         return window;
