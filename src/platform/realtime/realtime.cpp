@@ -2,6 +2,8 @@
 // window and the terminal, and the machine's start from the host clock.
 #include "platform/realtime/realtime.h"
 
+#include <cstdio>
+
 #include "platform/command_line.h"
 #include "platform/sdl/window.h"
 #include "platform/terminal/terminal_backend.h"
@@ -11,11 +13,26 @@ namespace pc::realtime {
 std::unique_ptr<backend> open_backend(const options& opts) {
     cli::open_standard_descriptors();
     std::string why;
-    if (std::unique_ptr<backend> window = sdl::open_window(opts.watcher, &why, {opts.fullscreen, opts.mute}))
+    if (std::unique_ptr<backend> window =
+            sdl::open_window(opts.watcher, &why, {opts.fullscreen, opts.mute, opts.emulate}))
         return window;
     if (opts.why_no_window != nullptr) *opts.why_no_window = why;
     if (opts.require_window) return nullptr;
     return std::make_unique<terminal::terminal_backend>(why);
+}
+
+const layouts::table* chosen_layout(const host_options& opts, const backend* host) {
+    if (opts.emulate != nullptr) return opts.emulate;
+    if (opts.layout != nullptr) return opts.layout;
+    if (!opts.layout_auto || host == nullptr ||
+        dynamic_cast<const terminal::terminal_backend*>(host) != nullptr)
+        return &layouts::us();
+    if (const layouts::table* found = sdl::host_layout()) return found;
+    std::fputs(
+        "driftkey: the keyboard's layout is none that --layout list names, or the display does not tell it: "
+        "the on-screen keyboard is a US one\n",
+        stderr);
+    return &layouts::us();
 }
 
 }  // namespace pc::realtime

@@ -24,6 +24,8 @@ struct options {
     // opened). The terminal has neither.
     bool fullscreen = false;
     bool mute = false;
+    // The window's keys type this layout's characters (null: the host's).
+    const layouts::table* emulate = nullptr;
 };
 
 // Opens the backend for this host, standard descriptors first
@@ -34,5 +36,11 @@ struct options {
 // else the terminal, on which opening graphics ends the program with a
 // message naming the cause.
 std::unique_ptr<backend> open_backend(const options& opts = {});
+
+// The layout the machine's keyboard gets on host: --emulate's, else
+// --layout's, else (auto) the layout of the window's host keyboard, US in
+// the terminal. A window whose host layout is none of the machine's gets US,
+// with a line on standard error saying so.
+const layouts::table* chosen_layout(const host_options& opts, const backend* host);
 
 }  // namespace pc::realtime
