@@ -9,6 +9,9 @@ const char host_options_text[] =
     "  --record FILE   write a record of the game as it is played\n"
     "  --replay FILE   play a record back (closing the window or Escape ends it)\n"
     "  --trace FILE    write the trace of the game\n"
+    "  --dir DIR       play in DIR (default: the current folder, or the player's\n"
+    "                  lesson folder when no file is named and it holds no *.DAT)\n"
+    "  --menu          go straight to the level menu, pressing the keys before it\n"
     "  --fullscreen    start in full screen (Alt+Enter toggles it)\n"
     "  --mute          play without sound\n"
     "  --version       print the version\n"
@@ -28,12 +31,15 @@ bool parse_host_options(int argc, const char* const* argv, host_options* out, st
         std::string* path = option == "--record"   ? &out->record_path
                             : option == "--replay" ? &out->replay_path
                             : option == "--trace"  ? &out->trace_path
+                            : option == "--dir"    ? &out->dir
                                                    : nullptr;
         if (path != nullptr) {
             if (i + 1 >= argc || argv[i + 1][0] == '\0') return *error = option + " needs a file name", false;
             *path = argv[++i];
         } else if (option == "--fullscreen") {
             out->fullscreen = true;
+        } else if (option == "--menu") {
+            out->menu = true;
         } else if (option == "--mute") {
             out->mute = true;
         } else if (option == "--help") {
@@ -47,6 +53,9 @@ bool parse_host_options(int argc, const char* const* argv, host_options* out, st
     for (; i < argc; ++i) out->game_args.emplace_back(argv[i]);
     if (!out->record_path.empty() && !out->replay_path.empty()) {
         return *error = "--record and --replay do not go together", false;
+    }
+    if (out->menu && !out->replay_path.empty()) {
+        return *error = "--menu and --replay do not go together: the record holds its keys", false;
     }
     if (!out->replay_path.empty() && !out->game_args.empty()) {
         return *error = "a replay plays the record's own game arguments: give none after --replay FILE",

@@ -11,6 +11,8 @@ struct host_options {
     std::string record_path;  // --record FILE
     std::string replay_path;  // --replay FILE
     std::string trace_path;   // --trace FILE
+    std::string dir;          // --dir DIR: the DOS current directory
+    bool menu = false;        // --menu: straight to the level menu
     bool fullscreen = false;
     bool mute = false;
     bool help = false;
@@ -25,7 +27,8 @@ extern const char host_options_text[];
 
 // Reads argv[1] to argv[argc - 1]. False with *error set to a one-line cause
 // for an unknown option, an option without its file, and options that do not
-// go together (--record with --replay, game arguments after --replay).
+// go together (--record with --replay, --menu with --replay, game arguments
+// after --replay).
 bool parse_host_options(int argc, const char* const* argv, host_options* out, std::string* error);
 
 }  // namespace pc::realtime
