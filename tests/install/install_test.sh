@@ -31,7 +31,7 @@ for page in driftkey driftkey-sim driftkey-check; do
   file=$root/share/man/man6/$page.6
   check "manual page $page(6) is installed" [ -f "$file" ]
   check "$page(6) names no lesson folder but the installed one" \
-    [ -z "$(grep -o '/[a-z/]*share/driftkey' "$file" | grep -vxF "$prefix/share/driftkey")" ]
+    [ -z "$(grep -o '[~a-z/.]*share/driftkey' "$file" | grep -vxF -e "$prefix/share/driftkey" -e '~/.local/share/driftkey')" ]
   if command -v groff >/dev/null 2>&1; then
     check "$page(6) formats without a warning" [ -z "$(groff -man -ww -z "$file" 2>&1)" ]
   fi
