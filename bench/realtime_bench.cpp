@@ -46,6 +46,9 @@
 #include "platform/speaker.h"
 #include "state/program_state.h"
 
+// The harness drives the game's own functions and state.
+using namespace driftkey;
+
 namespace {
 
 constexpr std::int16_t vga_stars = 300;
@@ -408,7 +411,7 @@ int game(int argc, char** argv) {
     for (int i = 5; i < argc; ++i) game_argv.push_back(argv[i]);
     game_argv.push_back(nullptr);
     const int status = pc::run_program(
-        [&] { return driftkey_main(static_cast<int>(game_argv.size()) - 1, game_argv.data()); });
+        [&] { return driftkey::driftkey_main(static_cast<int>(game_argv.size()) - 1, game_argv.data()); });
     pc::detach_backend();
     if (watch.first_present_ms >= 0) std::fprintf(stderr, "first present: %.1f ms\n", watch.first_present_ms);
     if (!watch.samples_ms.empty()) {

@@ -13,6 +13,9 @@
 #include "platform/machine.h"
 #include "state/program_state.h"
 
+// The harness drives the game's own functions and state.
+using namespace driftkey;
+
 namespace {
 
 // Opens VGA graphics through the game's open_graphics and scatters the VGA

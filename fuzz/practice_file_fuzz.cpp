@@ -13,6 +13,9 @@
 #include "text/practice_file.h"
 #include "text/practice_file_check.h"
 
+// The harness drives the game's own functions and state.
+using namespace driftkey;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::write_file(fuzz::scratch() / "FUZZ.DAT", data, size);
     pc::sim::options opts;

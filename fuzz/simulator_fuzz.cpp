@@ -62,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    reset_game_state();
-    const pc::sim::result result =
-        pc::sim::run(opts, [&] { return driftkey_main(static_cast<int>(words.size()), argv.data()); });
+    driftkey::reset_game_state();
+    const pc::sim::result result = pc::sim::run(
+        opts, [&] { return driftkey::driftkey_main(static_cast<int>(words.size()), argv.data()); });
     fuzz::require(result.script_error.empty(), "a script that parses runs");
     const int status = result.status;
     fuzz::require(status == 0 || status == 1 || status == 124 || status == 255,

@@ -9,6 +9,8 @@
 #include "platform/graphics.h"
 #include "platform/runtime.h"
 
+namespace driftkey {
+
 std::int16_t line_pct = 0;
 char status_line[line_buffer_bytes] = "";
 
@@ -65,7 +67,8 @@ std::int16_t line_percent(std::int16_t line_correct, std::int16_t line_errors) {
 
 void drill_pass() {
     for (std::int16_t i = 0; i < line_count; ++i) {
-        const int result = play_falling_line(practice_text[i], &correct, &burst_wpm, &wpm_sum, &errors);
+        const line_result result =
+            play_falling_line(practice_text[i], &correct, &burst_wpm, &wpm_sum, &errors);
         adapt_pace();
         if (result == line_escaped) {
             return;
@@ -80,3 +83,5 @@ void reset_drill_pass() {
     line_pct = 0;
     std::memset(status_line, 0, sizeof status_line);
 }
+
+}  // namespace driftkey

@@ -6,6 +6,8 @@
 
 #include "state/program_state.h"
 
+namespace driftkey {
+
 // Bounds of pace_count, in star twinkles between two steps of a fall.
 constexpr std::int16_t fastest_pace_count = 5;
 constexpr std::int16_t slowest_pace_count = 640;
@@ -34,3 +36,5 @@ void drill_pass();
 
 // Clears line_pct and status_line, as at program load.
 void reset_drill_pass();
+
+}  // namespace driftkey

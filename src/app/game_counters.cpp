@@ -1,6 +1,8 @@
 // The one home of the counters of a game.
 #include "app/game_counters.h"
 
+namespace driftkey {
+
 std::int16_t correct = 0;
 std::int16_t burst_wpm = 0;
 std::int16_t errors = 0;
@@ -14,3 +16,5 @@ void reset_game_counters() {
     wpm_sum = 0;
     best_burst = 0;
 }
+
+}  // namespace driftkey

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace driftkey {
+
 // The latest line's correct keys, its speed in words per minute and its
 // errors (wrong keys plus characters left untyped), set by the falling line.
 extern std::int16_t correct;
@@ -16,3 +18,5 @@ extern std::int16_t best_burst;
 
 // Sets all five counters to 0, as before each game.
 void reset_game_counters();
+
+}  // namespace driftkey

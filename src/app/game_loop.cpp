@@ -12,6 +12,8 @@
 #include "platform/runtime.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace {
 
 constexpr char play_again_question[] = "Play it again? (Y/N)";
@@ -53,3 +55,5 @@ int game_loop() {
     pc::closegraph();
     return 0;
 }
+
+}  // namespace driftkey

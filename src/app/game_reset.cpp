@@ -13,6 +13,8 @@
 #include "state/program_state.h"
 #include "text/practice_file_chooser.h"
 
+namespace driftkey {
+
 void reset_game_state() {
     reset_program_state();
     reset_star_field();
@@ -25,3 +27,5 @@ void reset_game_state() {
     reset_title_sequence();
     reset_file_list();
 }
+
+}  // namespace driftkey

@@ -3,6 +3,10 @@
 // fuzzers, the long runs that watch for leaks).
 #pragma once
 
+namespace driftkey {
+
 // Resets every screen's own state and the program-wide state, and releases
 // a practice text buffer still held.
 void reset_game_state();
+
+}  // namespace driftkey

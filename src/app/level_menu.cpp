@@ -8,18 +8,17 @@
 #include "keyboard/guided_practice.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "state/settings.h"
 #include "text/practice_file_chooser.h"
 
+namespace driftkey {
+
 namespace {
 
-constexpr int escape_key = 27;
 constexpr int menu_left_x = 30;
 constexpr int menu_top_y = 20;
 constexpr int leaving_twinkles = 50;
-
-// The menu's result while it runs: still waiting, a level chosen, or quit.
-enum menu_result : std::int16_t { menu_waiting = 0, menu_level = 1, menu_quit = 2 };
 
 constexpr const char* menu_items[] = {
     "[1] Select new practice file",
@@ -43,24 +42,24 @@ std::int16_t level_pace(int key) {
 
 // "Practice file: " and the name, cut where the line would run past the
 // right edge of the screen or past its 79 characters.
-void build_menu_line(char* menu_line, const char* practice_file_name) {
+void build_menu_line(char* menu_line, const char* file_name) {
     static constexpr char label[] = "Practice file: ";
     const int cell_width = pc::textwidth("W");
     int fits = (max_x + 1 - menu_left_x) / cell_width;
     if (fits > line_buffer_bytes - 1) fits = line_buffer_bytes - 1;
     std::strcpy(menu_line, label);
-    std::strncat(menu_line, practice_file_name, static_cast<std::size_t>(fits) - (sizeof label - 1));
+    std::strncat(menu_line, file_name, static_cast<std::size_t>(fits) - (sizeof label - 1));
 }
 
 // Draws the whole menu on a cleared screen in the default font.
-void draw_menu(const char* practice_file_name) {
+void draw_menu(const char* file_name) {
     pc::cleardevice();
     pc::setcolor(pc::WHITE);
     pc::settextstyle(pc::DEFAULT_FONT, pc::HORIZ_DIR, 1);
     pc::setwritemode(pc::COPY_PUT);
     const int line_step = pc::textheight("W") + 1;
     char menu_line[line_buffer_bytes];
-    build_menu_line(menu_line, practice_file_name);
+    build_menu_line(menu_line, file_name);
 
     int y = menu_top_y;
     pc::outtextxy(menu_left_x, y, program_banner);
@@ -89,30 +88,29 @@ int wait_for_menu_key(std::int16_t count) {
 
 }  // namespace
 
-std::int16_t level_menu(practice_line* practice_text, std::int16_t* line_count, char* practice_file_name,
-                        std::int16_t count) {
+level_menu_result level_menu(practice_line* text, std::int16_t* text_lines, char* file_name,
+                             std::int16_t count) {
     bool key_acted = false;
     bool menu_done = false;
-    std::int16_t result = menu_waiting;
+    level_menu_result result = level_menu_quit;
     while (!menu_done) {
-        draw_menu(practice_file_name);
-        result = menu_waiting;
+        draw_menu(file_name);
         // The screen stays as it is until a key has been acted on; from then on
         // in this call, every key redraws the menu.
         do {
             const int key = wait_for_menu_key(count);
-            if (key == escape_key || key == '6') {
-                result = menu_quit;
+            if (key == pc::key_words::escape_char || key == '6') {
+                result = level_menu_quit;
                 key_acted = menu_done = true;
             } else if (key >= '2' && key <= '4') {
                 pace_count = level_pace(key);
-                result = menu_level;
+                result = level_menu_play;
                 key_acted = menu_done = true;
             } else if (key == '1') {
-                choose_practice_file(practice_text, line_count, practice_file_name);
+                choose_practice_file(text, text_lines, file_name);
                 key_acted = true;
             } else if (key == '5') {
-                guided_practice(practice_text, *line_count, count);
+                guided_practice(text, *text_lines, count);
                 key_acted = true;
             } else {
                 sound_line_lost();
@@ -123,5 +121,7 @@ std::int16_t level_menu(practice_line* practice_text, std::int16_t* line_count, 
     for (int i = 0; i < leaving_twinkles; ++i) {
         twinkle_star(count);
     }
-    return result == menu_quit ? level_menu_quit : result;
+    return result;
 }
+
+}  // namespace driftkey

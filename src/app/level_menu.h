@@ -6,15 +6,20 @@
 
 #include "state/program_state.h"
 
-// What level_menu returns.
-constexpr std::int16_t level_menu_quit = 0;
-constexpr std::int16_t level_menu_play = 1;
+namespace driftkey {
+
+// What level_menu returns: the player quits, or a level is chosen and the
+// game is played.
+enum level_menu_result : std::int16_t { level_menu_quit = 0, level_menu_play = 1 };
 
 // Clears the screen and draws the menu, then twinkles the count stars while
 // it waits for a key and acts on its low 7 bits: "2" to "4" set pace_count for
-// their level and return 1; "6" or Escape return 0; "1" runs the chooser on
+// their level and return level_menu_play; "6" or Escape return
+// level_menu_quit; "1" runs the chooser on
 // the practice text, its line count and its name, and "5" runs guided
 // practice, each drawing the menu again afterwards; any other key plays the
 // line-lost cue. Clears the screen and twinkles 50 stars before it returns.
-std::int16_t level_menu(practice_line* practice_text, std::int16_t* line_count, char* practice_file_name,
-                        std::int16_t count);
+level_menu_result level_menu(practice_line* text, std::int16_t* text_lines, char* file_name,
+                             std::int16_t count);
+
+}  // namespace driftkey

@@ -3,7 +3,6 @@
 // of graphics, in that order, then the hand-over to the game loop.
 #include "app/startup.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,6 +15,8 @@
 #include "state/program_state.h"
 #include "state/settings.h"
 #include "text/practice_file.h"
+
+namespace driftkey {
 
 namespace {
 
@@ -223,3 +224,5 @@ int driftkey_main(int argc, char** argv) {
     scatter_stars(star_count);
     return game_loop();
 }
+
+}  // namespace driftkey

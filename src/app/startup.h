@@ -3,6 +3,8 @@
 // loads the practice file, chooses the display and opens graphics.
 #pragma once
 
+namespace driftkey {
+
 // The program's entry. argv[0] is the program's name, argv[1] to
 // argv[argc - 1] the command line: at most one practice file name (a later one
 // wins; "HELP" or "?" in any case asks for the usage text) and display
@@ -21,3 +23,5 @@ void show_welcome_notice();
 // Prints the usage text from the cursor's position on the text screen, each
 // line with its line end. Neither clears the screen nor waits.
 void show_usage();
+
+}  // namespace driftkey

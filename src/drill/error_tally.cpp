@@ -7,6 +7,8 @@
 #include "platform/runtime.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 std::int16_t error_tally[error_tally_size] = {};
 std::int16_t chars_typed_total = 0;
 
@@ -100,3 +102,5 @@ void reset_error_tally() {
     std::memset(error_tally, 0, sizeof error_tally);
     chars_typed_total = 0;
 }
+
+}  // namespace driftkey

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace driftkey {
+
 constexpr int error_tally_size = 128;
 
 // Wrong keys of the game by expected character (its code AND 0x7F); counter 13
@@ -31,3 +33,5 @@ void report_errors();
 // Clears the tally and chars_typed_total, as at program load and before
 // each game.
 void reset_error_tally();
+
+}  // namespace driftkey

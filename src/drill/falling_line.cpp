@@ -2,7 +2,6 @@
 // step) and the scoring when it ends.
 #include "drill/falling_line.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "drill/error_tally.h"
@@ -11,23 +10,25 @@
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "platform/runtime.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace {
 
-constexpr int line_running = 1;
 constexpr int line_x = 8;
 constexpr int first_line_top = 8;
 constexpr int cell_width = 8;
-constexpr int escape_key = 27;
-constexpr int enter_key = 13;
-// The BIOS count of one day; the count starts again from 0 at midnight.
-constexpr std::int32_t ticks_per_day = 0x1800B0;
 
 // The working state of the line being played.
 struct falling_line_state {
-    char* line = nullptr;
+    const char* line = nullptr;
+    // The line's text without its carriage return: what is drawn. A copy, so
+    // that the caller's line stays whole whenever a platform call ends the
+    // program.
+    char shown[practice_slot_bytes] = {};
     std::int16_t line_length = 0;
     std::int16_t position = 0;
     char expected = 0;
@@ -38,7 +39,7 @@ struct falling_line_state {
     // the line is then drawn from its text at every step.
     void* line_image = nullptr;
     bool cursor_shown = false;
-    int result = line_running;
+    line_result result = line_running;
     std::int32_t start_ticks = 0;
     std::int32_t seconds = 0;
     // The caller's counters.
@@ -58,13 +59,7 @@ void discard_waiting_keys() {
 
 // Draws the line's text, without its carriage return, with its top at top in
 // the current colour.
-void draw_line_text(int top) {
-    char& last = the_line.line[the_line.line_length - 1];
-    const char carriage_return = last;
-    last = '\0';
-    pc::outtextxy(line_x, top, the_line.line);
-    last = carriage_return;
-}
+void draw_line_text(int top) { pc::outtextxy(line_x, top, the_line.shown); }
 
 void draw_underline(int x) { pc::line(x, max_y, x + cell_width, max_y); }
 
@@ -77,16 +72,18 @@ void wipe_underline(int x) {
 // Draws the line at the top and saves the rectangle that holds it: the text,
 // the blank cell of its carriage return and one more column, and one blank
 // row below, which clears the row the line enters at each step.
-void set_up_line(char* practice_line) {
+void set_up_line(const char* line) {
     the_line = falling_line_state{};
-    the_line.line = practice_line;
-    the_line.line_length = static_cast<std::int16_t>(std::strlen(practice_line));
-    the_line.expected = practice_line[0];
+    the_line.line = line;
+    the_line.line_length = static_cast<std::int16_t>(std::strlen(line));
+    if (the_line.line_length > 0)
+        std::memcpy(the_line.shown, line, static_cast<std::size_t>(the_line.line_length - 1));
+    the_line.expected = line[0];
     the_line.line_top = first_line_top;
     pc::line(0, max_y - 20, max_x, max_y - 20);
     draw_line_text(first_line_top);
-    const int height = pc::textheight(practice_line);
-    const int width = pc::textwidth(practice_line);
+    const int height = pc::textheight(line);
+    const int width = pc::textwidth(line);
     const int right = line_x + width;
     const int bottom = first_line_top + height;
     the_line.line_image = pc::malloc(pc::imagesize(line_x, first_line_top, right, bottom));
@@ -136,12 +133,12 @@ void handle_key() {
         return;
     }
     const int character = pc::bioskey(0) & 0xFF;
-    if (character == escape_key) {
+    if (character == pc::key_words::escape_char) {
         the_line.result = line_escaped;
         return;
     }
     the_line.typed[0] = static_cast<char>(character & 0x7F);
-    if (the_line.typed[0] != enter_key) {
+    if (the_line.typed[0] != pc::key_words::enter_char) {
         pc::outtextxy(x, text_row_y, the_line.typed);
     }
     if (the_line.typed[0] == the_line.expected) {
@@ -192,7 +189,7 @@ void fall_step() {
 }
 
 // Times and scores the line, erases it and its echo, and frees its picture.
-void finish_line(std::int16_t* burst_wpm, std::int16_t* wpm_sum) {
+void finish_line(std::int16_t* line_burst_wpm, std::int16_t* game_wpm_sum) {
     the_line.seconds = line_seconds(the_line.start_ticks, pc::biostime(0, 0));
     discard_waiting_keys();
     if (the_line.position < the_line.line_length) {
@@ -207,10 +204,10 @@ void finish_line(std::int16_t* burst_wpm, std::int16_t* wpm_sum) {
     pc::setcolor(pc::WHITE);
     const auto seconds = static_cast<std::int16_t>(the_line.seconds);
     if (seconds != 0) {
-        *burst_wpm = burst_speed(*the_line.correct, seconds);
-        *wpm_sum = static_cast<std::int16_t>(*wpm_sum + *burst_wpm);
+        *line_burst_wpm = burst_speed(*the_line.correct, seconds);
+        *game_wpm_sum = static_cast<std::int16_t>(*game_wpm_sum + *line_burst_wpm);
     } else {
-        *burst_wpm = 0;
+        *line_burst_wpm = 0;
     }
     pc::free(the_line.line_image);
     the_line.line_image = nullptr;
@@ -219,14 +216,14 @@ void finish_line(std::int16_t* burst_wpm, std::int16_t* wpm_sum) {
 
 }  // namespace
 
-int play_falling_line(char* practice_line, std::int16_t* correct, std::int16_t* burst_wpm,
-                      std::int16_t* wpm_sum, std::int16_t* errors) {
-    *errors = 0;
-    *burst_wpm = 0;
-    *correct = 0;
-    set_up_line(practice_line);
-    the_line.correct = correct;
-    the_line.errors = errors;
+line_result play_falling_line(const char* line, std::int16_t* line_correct, std::int16_t* line_burst_wpm,
+                              std::int16_t* game_wpm_sum, std::int16_t* line_errors) {
+    *line_errors = 0;
+    *line_burst_wpm = 0;
+    *line_correct = 0;
+    set_up_line(line);
+    the_line.correct = line_correct;
+    the_line.errors = line_errors;
     // The key is judged before the fall step checks the limit, so the limit's
     // line_lost replaces a line_escaped or line_typed of the same turn.
     while (the_line.result == line_running) {
@@ -236,28 +233,14 @@ int play_falling_line(char* practice_line, std::int16_t* correct, std::int16_t* 
         }
         fall_step();
     }
-    finish_line(burst_wpm, wpm_sum);
+    finish_line(line_burst_wpm, game_wpm_sum);
     return the_line.result;
 }
 
-std::int32_t line_seconds(std::int32_t start_ticks, std::int32_t end_ticks) {
-    std::int32_t elapsed = end_ticks - start_ticks;
-    if (elapsed < 0) {
-        elapsed += ticks_per_day;
-    }
-    // 10 / 182: the BIOS clock's 18.2 ticks a second.
-    return elapsed * 10 / 182;
-}
-
-std::int16_t burst_speed(std::int16_t correct, std::int16_t seconds) {
-    const auto per_minute = static_cast<std::int16_t>(correct * 60);
-    const auto chars_per_minute = static_cast<std::int16_t>(per_minute / seconds);
-    return static_cast<std::int16_t>(chars_per_minute / 5);
-}
-
 void reset_falling_line() {
-    // A reset runs outside any program, so the block goes straight back to the
-    // host's heap, as the machine's heap hands out host blocks.
-    std::free(the_line.line_image);
+    // A reset runs outside any program.
+    pc::release_block(the_line.line_image);
     the_line = falling_line_state{};
 }
+
+}  // namespace driftkey

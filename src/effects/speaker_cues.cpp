@@ -5,6 +5,8 @@
 #include "effects/star_field.h"
 #include "platform/speaker.h"
 
+namespace driftkey {
+
 namespace {
 
 void warble(int times, int high_hz, int low_hz) {
@@ -37,3 +39,5 @@ void sound_key_click(std::int16_t count) {
     pc::delay(tone_ms);
     pc::nosound();
 }
+
+}  // namespace driftkey

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace driftkey {
+
 // 15 warbles of 900 Hz and 810 Hz, 10 ms each: about 300 ms. Twinkles nothing.
 void sound_line_lost();
 
@@ -13,3 +15,5 @@ void sound_wrong_key();
 // 300 Hz for 5 ms, held while 15 stars among the first count twinkle, then
 // 250 Hz for 5 ms. Callers pass star_count.
 void sound_key_click(std::int16_t count);
+
+}  // namespace driftkey

@@ -8,6 +8,8 @@
 #include "platform/runtime.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 std::int16_t star_x[star_capacity] = {};
 std::int16_t star_y[star_capacity] = {};
 
@@ -62,3 +64,5 @@ void reset_star_field() {
     std::memset(star_x, 0, sizeof star_x);
     std::memset(star_y, 0, sizeof star_y);
 }
+
+}  // namespace driftkey

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace driftkey {
+
 constexpr int star_capacity = 400;
 
 // Star i lies at (star_x[i], star_y[i]); slots from star_count on are unused.
@@ -27,3 +29,5 @@ void twinkle_star(std::int16_t count);
 
 // Empties the star tables, as at program load.
 void reset_star_field();
+
+}  // namespace driftkey

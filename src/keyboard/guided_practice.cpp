@@ -6,11 +6,12 @@
 #include "effects/speaker_cues.h"
 #include "keyboard/keyboard_layout.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
+
+namespace driftkey {
 
 namespace {
 
-constexpr std::int16_t escape_key = 27;
-constexpr std::int16_t enter_key = 13;
 // The title stands 6 rows lower here than on the warm-up screen.
 constexpr std::int16_t title_below_top = 6;
 
@@ -60,7 +61,7 @@ void type_character(unsigned char expected, std::int16_t count) {
         std::int16_t ch = 0;
         std::int16_t shift_flags = 0;
         read_key_stroke(count, &ch, &shift_flags);
-        if (ch == escape_key) {
+        if (ch == pc::key_words::escape_char) {
             session.escape_pressed = true;
             return;
         }
@@ -71,7 +72,7 @@ void type_character(unsigned char expected, std::int16_t count) {
             pc::setcolor(pc::BLACK);
             draw_underline();
             pc::setcolor(session.style.key_text_colour);
-            if (ch != enter_key) {
+            if (ch != pc::key_words::enter_char) {
                 const char echo[2] = {static_cast<char>(ch), '\0'};
                 pc::outtextxy(session.cursor_x, text_row_y, echo);
             }
@@ -104,7 +105,7 @@ void practise_line(const char* line, std::int16_t count) {
 
 }  // namespace
 
-void guided_practice(const practice_line* text, std::int16_t line_count, std::int16_t count) {
+void guided_practice(const practice_line* text, std::int16_t text_lines, std::int16_t count) {
     pc::textsettingstype saved{};
     pc::gettextsettings(&saved);
     reset_guided_practice();
@@ -113,10 +114,12 @@ void guided_practice(const practice_line* text, std::int16_t line_count, std::in
     session.w1 = static_cast<std::int16_t>(pc::textwidth("W"));
     session.h1 = static_cast<std::int16_t>(pc::textheight("H"));
     draw_practice_screen();
-    for (std::int16_t i = 0; i < line_count && !session.escape_pressed; ++i) {
+    for (std::int16_t i = 0; i < text_lines && !session.escape_pressed; ++i) {
         practise_line(text[i], count);
     }
     leave_keyboard_screen(saved);
 }
 
 void reset_guided_practice() { session = practice_session{}; }
+
+}  // namespace driftkey

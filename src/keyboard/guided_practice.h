@@ -6,7 +6,9 @@
 
 #include "state/program_state.h"
 
-// Plays lines 0 to line_count - 1 of text (read only, unchanged afterwards)
+namespace driftkey {
+
+// Plays lines 0 to text_lines - 1 of text (read only, unchanged afterwards)
 // on a screen of its own: every stroke lights its key with a click, a correct
 // character is echoed under the line, a wrong one sounds the wrong-key cue and
 // is awaited again, and Escape ends the practice at once, mid-line too. Its
@@ -14,7 +16,9 @@
 // mode. Returns with the caller's text font, size and justification, white
 // current and a solid fill in the background colour; the practice screen
 // stays on the display.
-void guided_practice(const practice_line* text, std::int16_t line_count, std::int16_t count);
+void guided_practice(const practice_line* text, std::int16_t text_lines, std::int16_t count);
 
 // Forgets the last practice's session, as at program load.
 void reset_guided_practice();
+
+}  // namespace driftkey

@@ -9,8 +9,11 @@
 #include "effects/star_field.h"
 #include "platform/bios.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "state/program_state.h"
 #include "state/settings.h"
+
+namespace driftkey {
 
 std::int16_t key_x[key_code_count] = {};
 std::int16_t key_y[key_code_count] = {};
@@ -21,7 +24,7 @@ namespace {
 constexpr std::int16_t half_indent = 8;
 constexpr std::int16_t left_shift = 9;
 constexpr std::int16_t right_shift = 7;
-constexpr std::int16_t enter_key = 13;
+constexpr std::int16_t enter_key = pc::key_words::enter_char;
 constexpr std::int16_t space_bar = 32;
 
 // The rows, top first: each byte one step of a walk from the row's left end.
@@ -41,9 +44,9 @@ constexpr char shift_label[] = " Shift ";
 constexpr char enter_label[] = " Enter ";
 constexpr char space_label[] = "      Space      ";
 
-constexpr std::uint8_t shift_flags_mask = 3;
-constexpr std::int16_t left_shift_flag = 2;
-constexpr std::int16_t right_shift_flag = 1;
+constexpr std::int16_t left_shift_flag = pc::key_words::left_shift_flag;
+constexpr std::int16_t right_shift_flag = pc::key_words::right_shift_flag;
+constexpr std::uint8_t shift_flags_mask = left_shift_flag | right_shift_flag;
 
 // The board's measures in the current text style.
 struct board_metrics {
@@ -191,3 +194,5 @@ void reset_keyboard_layout() {
     std::memset(key_x, 0, sizeof key_x);
     std::memset(key_y, 0, sizeof key_y);
 }
+
+}  // namespace driftkey

@@ -7,6 +7,8 @@
 
 #include "platform/graphics.h"
 
+namespace driftkey {
+
 constexpr int key_code_count = 128;
 
 // key_x[ch], key_y[ch]: the top-left corner of the box of the key that types
@@ -66,3 +68,5 @@ void leave_keyboard_screen(const pc::textsettingstype& saved);
 
 // Empties the key placement table, as at program load.
 void reset_keyboard_layout();
+
+}  // namespace driftkey

@@ -8,12 +8,14 @@
 #include "keyboard/keyboard_layout.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "state/program_state.h"
 #include "state/settings.h"
 
+namespace driftkey {
+
 namespace {
 
-constexpr std::int16_t escape_key = 27;
 constexpr int first_size = 1;
 constexpr int grown_size = 8;
 constexpr int twinkles_per_step = 40;
@@ -102,7 +104,7 @@ void play_warmup(std::int16_t count) {
         std::int16_t ch = 0;
         std::int16_t shift_flags = 0;
         read_key_stroke(count, &ch, &shift_flags);
-        if (ch == escape_key) return;
+        if (ch == pc::key_words::escape_char) return;
         flash_key(ch, shift_flags, style, count);
     }
 }
@@ -118,3 +120,5 @@ void title_and_warmup(std::int16_t count) {
 }
 
 void reset_title_sequence() { std::memset(grown_text, 0, sizeof grown_text); }
+
+}  // namespace driftkey

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace driftkey {
+
 // Grows the program title out of the middle of the screen over the stars
 // (the first count of them twinkle), moves it to the top, grows the author
 // credit, waits for any key (dropped) and then runs the warm-up: every stroke
@@ -16,3 +18,5 @@ void title_and_warmup(std::int16_t count);
 
 // Forgets the text the last sequence grew, as at program load.
 void reset_title_sequence();
+
+}  // namespace driftkey

@@ -20,22 +20,13 @@ int bioskey(int cmd) {
     }
 }
 
-namespace {
-// Ticks since the machine started, from its clock.
-std::int64_t ticks_elapsed() {
-    const std::uint64_t now_us = the_machine().now_us;
-    const std::uint64_t whole_s = now_us / 1'000'000;
-    const std::uint64_t rest_us = now_us % 1'000'000;
-    return static_cast<std::int64_t>((whole_s * 1'193'182 + rest_us * 1'193'182 / 1'000'000) / 65'536);
-}
-}  // namespace
-
 std::int32_t biostime(int cmd, std::int32_t new_ticks) {
     assert(cmd == 0);
     (void)cmd;
     (void)new_ticks;
     spend(detail::cost_us::bios_call);
-    return static_cast<std::int32_t>((the_machine().config.start_ticks + ticks_elapsed()) % ticks_per_day);
+    return static_cast<std::int32_t>((the_machine().config.start_ticks + ticks_in(the_machine().now_us)) %
+                                     ticks_per_day);
 }
 
 namespace {

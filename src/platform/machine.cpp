@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/internal.h"
-#include "platform/key_words.h"
+#include "platform/keys.h"
 #include "platform/record.h"
 
 namespace pc {
@@ -17,9 +17,6 @@ namespace pc {
 namespace {
 // One machine per process; heap-held because its video memory is large.
 std::unique_ptr<machine> current = std::make_unique<machine>();
-
-// The host's keyboard as a replay leaves it: only its Escape is heard.
-constexpr std::uint16_t escape_word = 0x011B;
 
 // Ends the program as the host asked it to (the window closed, a signal,
 // Escape during a replay); a record notes the moment.
@@ -119,6 +116,8 @@ void reset_machine(const machine_config& config, backend* host) {
 
 void spend(std::uint64_t cost_us) {
     machine& m = *current;
+    ++m.calls_paid;
+    if (m.calls_paid == m.config.stop_at_call) host_stop(0);
     m.now_us += cost_us;
     if (m.now_us >= m.deadline_us) run_deadline();
 }
@@ -157,7 +156,8 @@ void request_deadline(std::uint64_t at_us) {
 
 bool push_key(std::uint16_t word) {
     if (!current->config.replaying) return enter_key(word);
-    if (word == escape_word) host_stop(0);
+    // The host's keyboard as a replay leaves it: only its Escape is heard.
+    if (word == key_words::escape) host_stop(0);
     return false;
 }
 

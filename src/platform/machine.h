@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios.h"  // the clock's ticks
+
 namespace pc {
 
 // ---------------------------------------------------------------------------
@@ -59,6 +61,10 @@ struct machine_config {
     // its Escape ends the program with status 0 as closing the window does.
     bool replaying = false;
     std::vector<input_event> replay;
+    // When not 0: the host ends the program (status 0) inside the platform
+    // call that pays this many times, counted from 1 at reset, as a closed
+    // window would end it there. Tests stop runs with it at every call.
+    std::uint64_t stop_at_call = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -166,6 +172,8 @@ struct machine {
     int exit_status = 0;
 
     int allocation_count = 0;
+    // Platform calls paid for so far (every spend counts one).
+    std::uint64_t calls_paid = 0;
 
     std::uint32_t rand_state = 1;
     std::string captured_stdout;
@@ -198,10 +206,6 @@ void request_deadline(std::uint64_t at_us);
 // process) and let it off rather than race: the clock itself does not jump,
 // so nothing changes for the program; a record notes it for its reader.
 void note_stall(std::uint64_t forgiven_us);
-
-// BIOS ticks per second and per day.
-constexpr double ticks_per_second = 1193182.0 / 65536.0;
-constexpr std::int32_t ticks_per_day = 0x1800B0;
 
 // ---------------------------------------------------------------------------
 // Keyboard, as a backend feeds it.

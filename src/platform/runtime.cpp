@@ -43,6 +43,8 @@ void free(void* block) {
     std::free(block);
 }
 
+void release_block(void* block) { std::free(block); }
+
 // A linear congruential generator; the upper bits of its state are the most
 // evenly spread, so the result is taken from them.
 int rand() {

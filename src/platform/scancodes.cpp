@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/key_words.h"
+#include "platform/keys.h"
 
 namespace pc {
 

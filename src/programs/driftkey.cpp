@@ -66,7 +66,7 @@ int show_help() {
     // The game's usage text, from a machine with no backend: nothing opens.
     pc::reset_machine(pc::machine_config{}, nullptr);
     return pc::run_program([] {
-        show_usage();
+        driftkey::show_usage();
         return 0;
     });
 }
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     for (std::string& arg : game_args) dos_args.push_back(arg.data());
     dos_args.push_back(nullptr);
     int status = pc::run_program(
-        [&] { return driftkey_main(static_cast<int>(dos_args.size() - 1), dos_args.data()); });
+        [&] { return driftkey::driftkey_main(static_cast<int>(dos_args.size() - 1), dos_args.data()); });
     pc::detach_backend();
     host.reset();
     return pc::close_outputs(trace.get(), record.get(), "driftkey", status);

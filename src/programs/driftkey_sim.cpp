@@ -151,8 +151,9 @@ int main(int argc, char** argv) {
         opts.machine.record = record.get();
     }
 
-    pc::sim::result result = pc::sim::run(
-        opts, [&] { return driftkey_main(static_cast<int>(game_args.size() - 1), game_args.data()); });
+    pc::sim::result result = pc::sim::run(opts, [&] {
+        return driftkey::driftkey_main(static_cast<int>(game_args.size() - 1), game_args.data());
+    });
     pc::the_machine().config.record = nullptr;
     if (record != nullptr && !record->close()) result.output_errors.push_back(record->shortfall());
     const std::string went_astray = pc::replay_mismatch(script, result.status, pc::the_machine().now_us);

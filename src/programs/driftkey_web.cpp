@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     for (int i = first; i < argc; ++i) dos_args.push_back(argv[i]);
     dos_args.push_back(nullptr);
     const int status = pc::run_program(
-        [&] { return driftkey_main(static_cast<int>(dos_args.size() - 1), dos_args.data()); });
+        [&] { return driftkey::driftkey_main(static_cast<int>(dos_args.size() - 1), dos_args.data()); });
     pc::detach_backend();
     host.reset();
     pc::web::tell_page_ended(status);

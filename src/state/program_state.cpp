@@ -1,10 +1,12 @@
 // The one home of the program-wide variables that every screen reads.
 #include "state/program_state.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/graphics.h"
+#include "platform/runtime.h"
+
+namespace driftkey {
 
 std::int16_t display_kind = 0;
 int graph_driver = 0;
@@ -45,9 +47,11 @@ void reset_program_state() {
     pace_count = 0;
     std::memset(practice_file_name, 0, sizeof practice_file_name);
     std::strcpy(practice_file_name, "DRIFTKEY.DAT");
-    // The heap hands out host blocks; a reset runs outside any program.
-    std::free(practice_text);
+    // A reset runs outside any program.
+    pc::release_block(practice_text);
     practice_text = nullptr;
     line_count = 0;
     std::memset(scratch_line, 0, sizeof scratch_line);
 }
+
+}  // namespace driftkey

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace driftkey {
+
 // Texts the program builds or reads live in 80-byte buffers: 79 characters and
 // a terminator.
 constexpr int line_buffer_bytes = 80;
@@ -54,3 +56,5 @@ void open_graphics();
 // Puts every variable above back to its value at program load and releases a
 // practice text buffer still held, so that each test starts a fresh program.
 void reset_program_state();
+
+}  // namespace driftkey

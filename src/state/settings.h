@@ -2,6 +2,8 @@
 // that a new release or a new maker changes them here and nowhere else.
 #pragma once
 
+namespace driftkey {
+
 // The program's title; every message with a place for the program prints it.
 inline constexpr char program_title[] = "DRIFT-KEY 2";
 
@@ -44,3 +46,5 @@ static_assert(welcome_box_lines_fit(), "a welcome box line is wider than the box
 // 640-pixel screen, which leaves room for 76 characters.
 static_assert(sizeof(copyright_line) - 1 <= 76, "copyright line does not fit the menu");
 static_assert(sizeof(program_banner) - 1 <= 76, "banner does not fit the menu");
+
+}  // namespace driftkey

@@ -8,12 +8,14 @@
 #include "platform/files.h"
 #include "state/settings.h"
 
+namespace driftkey {
+
 namespace {
 
 // Tells the player, on the text screen, that the practice file is not there.
 // The cursor is left at the start of the line after the closing blank line.
-void print_missing_file_notice(const char* practice_file_name) {
-    pc::printf("Cannot find data file %s.\n", practice_file_name);
+void print_missing_file_notice(const char* file_name) {
+    pc::printf("Cannot find data file %s.\n", file_name);
     pc::printf("\n");
     pc::printf("%s requires a text file\n", program_title);
     pc::printf("which contains the pratcice typing\n");
@@ -23,7 +25,7 @@ void print_missing_file_notice(const char* practice_file_name) {
 
 // Reads the practice lines of an open file into the slots and returns how many
 // it holds.
-std::int16_t read_practice_lines(pc::FILE* file, practice_line* practice_text) {
+std::int16_t read_practice_lines(pc::FILE* file, practice_line* text) {
     std::int16_t held = 0;
     char piece[practice_slot_bytes];
     while (held < practice_slot_count && pc::fgets(piece, sizeof piece, file) != nullptr) {
@@ -34,7 +36,7 @@ std::int16_t read_practice_lines(pc::FILE* file, practice_line* practice_text) {
         const std::size_t length = std::strlen(piece);
         piece[length - 1] = '\r';
         if (use == practice_piece_use::held) {
-            std::memcpy(practice_text[held], piece, length + 1);
+            std::memcpy(text[held], piece, length + 1);
             ++held;
         }
     }
@@ -43,14 +45,15 @@ std::int16_t read_practice_lines(pc::FILE* file, practice_line* practice_text) {
 
 }  // namespace
 
-std::int16_t load_practice_file(practice_line* practice_text, std::int16_t* line_count,
-                                const char* practice_file_name) {
-    pc::FILE* file = pc::fopen(practice_file_name, "r");
+std::int16_t load_practice_file(practice_line* text, std::int16_t* text_lines, const char* file_name) {
+    pc::FILE* file = pc::fopen(file_name, "r");
     if (file == nullptr) {
-        print_missing_file_notice(practice_file_name);
+        print_missing_file_notice(file_name);
         return practice_file_missing;
     }
-    *line_count = read_practice_lines(file, practice_text);
+    *text_lines = read_practice_lines(file, text);
     pc::fclose(file);
     return practice_file_loaded;
 }
+
+}  // namespace driftkey

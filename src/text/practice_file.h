@@ -7,6 +7,8 @@
 
 #include "state/program_state.h"
 
+namespace driftkey {
+
 // What load_practice_file returns.
 constexpr std::int16_t practice_file_loaded = 0;
 constexpr std::int16_t practice_file_missing = -5;
@@ -27,13 +29,14 @@ inline practice_piece_use judge_practice_piece(const char* piece) {
     return piece[0] == ';' ? practice_piece_use::comment : practice_piece_use::held;
 }
 
-// Reads the practice file named practice_file_name (opened exactly as given)
-// into practice_text, one practice line to a slot from slot 0, and stores the
-// number of lines held (0 to 40) in *line_count. Comment lines (";" first) are
+// Reads the practice file named file_name (opened exactly as given) into
+// text, one practice line to a slot from slot 0, and stores the number of
+// lines held (0 to 40) in *text_lines. Comment lines (";" first) are
 // skipped; an empty line or the end of the file ends the text; lines are read
 // in pieces of 79 characters, the last character of each piece giving way to
 // the carriage return. Returns 0 when the file was read. When the file cannot
 // be opened it prints the missing-file notice on the text screen and returns
-// -5, leaving practice_text and *line_count as they were. Text mode only.
-std::int16_t load_practice_file(practice_line* practice_text, std::int16_t* line_count,
-                                const char* practice_file_name);
+// -5, leaving text and *text_lines as they were. Text mode only.
+std::int16_t load_practice_file(practice_line* text, std::int16_t* text_lines, const char* file_name);
+
+}  // namespace driftkey

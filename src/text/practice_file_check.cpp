@@ -18,6 +18,9 @@
 #include "state/program_state.h"
 #include "text/practice_file.h"
 
+// The check reads as the game's own loader and buffer do.
+using namespace driftkey;
+
 namespace {
 
 constexpr char ctrl_z = 0x1A;

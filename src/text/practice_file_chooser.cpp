@@ -2,7 +2,6 @@
 // practice file, and the list of names that its directory search finds.
 #include "text/practice_file_chooser.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -11,6 +10,8 @@
 #include "platform/graphics.h"
 #include "platform/runtime.h"
 #include "text/practice_file.h"
+
+namespace driftkey {
 
 namespace {
 
@@ -150,7 +151,7 @@ void free_file_list() {
     file_name_count = 0;
 }
 
-void choose_practice_file(practice_line* practice_text, std::int16_t* line_count, char* practice_file_name) {
+void choose_practice_file(practice_line* text, std::int16_t* text_lines, char* file_name) {
     char search_template[line_buffer_bytes];
     pc::restorecrtmode();
     std::strcpy(search_template, start_template);
@@ -159,16 +160,16 @@ void choose_practice_file(practice_line* practice_text, std::int16_t* line_count
     while (find_files(search_template)) {
         print_file_list();
         pc::printf("\nName of Data file to practice typing ? ");
-        if (!read_answer(practice_file_name)) {
+        if (!read_answer(file_name)) {
             break;
         }
-        if (complete_file_name(practice_file_name) && file_opens(practice_file_name)) {
+        if (complete_file_name(file_name) && file_opens(file_name)) {
             // The loader opens the file again itself; its result is not needed,
             // since a file that vanished in between has been reported by it.
-            load_practice_file(practice_text, line_count, practice_file_name);
+            load_practice_file(text, text_lines, file_name);
             break;
         }
-        report_open_failure(practice_file_name);
+        report_open_failure(file_name);
     }
 
     free_file_list();
@@ -176,11 +177,13 @@ void choose_practice_file(practice_line* practice_text, std::int16_t* line_count
 }
 
 void reset_file_list() {
-    // The heap hands out host blocks; a reset runs outside any program.
+    // A reset runs outside any program.
     for (std::int16_t i = 0; i < file_name_count; ++i) {
-        std::free(file_names[i]);
+        pc::release_block(file_names[i]);
     }
-    std::free(file_names);
+    pc::release_block(file_names);
     file_names = nullptr;
     file_name_count = 0;
 }
+
+}  // namespace driftkey

@@ -6,6 +6,9 @@
 #include "state/program_state.h"
 #include "text/practice_file_check.h"
 
+// The check reads as the game's own loader and buffer do.
+using namespace driftkey;
+
 namespace {
 
 constexpr std::size_t line_chars = practice_slot_bytes - 2;  // 78: the Enter and the terminator

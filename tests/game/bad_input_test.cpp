@@ -18,6 +18,8 @@
 #include "platform/machine.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::machine_options;
@@ -229,3 +231,5 @@ TEST(ThousandGames, MemoryStaysFlat) {
 }
 
 }  // namespace
+
+}  // namespace driftkey

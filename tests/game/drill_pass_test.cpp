@@ -16,6 +16,8 @@
 #include "platform/runtime.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::drawn_text;
@@ -162,3 +164,5 @@ TEST(DrillPass, NoLinesDrawsNothing) {
 }
 
 }  // namespace
+
+}  // namespace driftkey

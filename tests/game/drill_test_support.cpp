@@ -15,6 +15,8 @@
 #include "platform/speaker.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace game_test {
 
 pc::sim::options drill_options(const scratch_dir& dir, const std::string& script) {
@@ -90,3 +92,5 @@ shot_pixels read_shot(const std::string& path) {
 }
 
 }  // namespace game_test
+
+}  // namespace driftkey

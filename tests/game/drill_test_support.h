@@ -9,6 +9,8 @@
 
 #include "game_test_support.h"
 
+namespace driftkey {
+
 namespace game_test {
 
 // What one falling line left.
@@ -58,3 +60,5 @@ struct shot_pixels {
 shot_pixels read_shot(const std::string& path);
 
 }  // namespace game_test
+
+}  // namespace driftkey

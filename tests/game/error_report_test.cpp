@@ -10,6 +10,8 @@
 #include "drill/error_tally.h"
 #include "drill_test_support.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::drawn_text;
@@ -122,3 +124,5 @@ TEST(ErrorReport, ListsOnlyTheTenWorstAndKeepsTheRest) {
 }
 
 }  // namespace
+
+}  // namespace driftkey

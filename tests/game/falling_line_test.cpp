@@ -13,6 +13,8 @@
 #include "drill_test_support.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::drawn_text;
@@ -366,3 +368,5 @@ TEST(FallingLine, TheLongestLineIsSeenFallingOnEveryScreen) {
 }
 
 }  // namespace
+
+}  // namespace driftkey

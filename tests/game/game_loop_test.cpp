@@ -4,19 +4,25 @@
 #include "app/game_loop.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/drill_pass.h"
 #include "app/game_counters.h"
 #include "app/level_menu.h"
 #include "drill/error_tally.h"
 #include "game_test_support.h"
+#include "keyboard/guided_practice.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
+#include "platform/runtime.h"
 #include "state/program_state.h"
+
+namespace driftkey {
 
 namespace {
 
@@ -195,4 +201,50 @@ TEST(GameLoop, WholeGameFromWelcomeToExit) {
     EXPECT_EQ(count_of(run.trace, "\"Pct: 100  WPM Burst:"), 2);
 }
 
+// The host may end the program inside any platform call (a closed window, a
+// stop): the practice text must be left as it was loaded wherever that
+// happens, in guided practice and in the drill's falling lines with a wrong
+// key and an Escape. One run is stopped at each platform call in turn.
+TEST(GameLoop, StoppedInsideAnyPlatformCallTheTextStaysAsLoaded) {
+    const std::vector<std::string> lines = {"ab", "c d"};
+    scratch_dir dir;
+    pc::sim::options options = machine_options(pc::adapter::vga, dir);
+    // Guided practice takes its keys from the buffer at once; the drill's come
+    // apart, as the wrong key's cue throws away keys typed during it.
+    options.script = "every 0us\ntype \"ab\\r\\e\"\nwait 100ms\nevery 150ms\ntype \"axb\\r\\e\"\n";
+    const auto play = [&] {
+        return game_test::run_inside(options, [&] {
+            game_test::open_screen(game_test::vga_screen);
+            practice_text =
+                static_cast<practice_line*>(pc::malloc(sizeof(practice_line) * practice_slot_count));
+            line_count = 0;
+            for (const std::string& line : lines)
+                std::strcpy(practice_text[line_count++], (line + "\r").c_str());
+            guided_practice(practice_text, line_count, star_count);
+            pace_count = 5;
+            drill_pass();
+        });
+    };
+    const auto whole = play();
+    ASSERT_EQ(whole.status, 0) << whole.stdout_text;
+    ASSERT_NE(whole.trace.find("\"Pct:"), std::string::npos) << "the drill's first line ended";
+    const std::uint64_t calls = pc::the_machine().calls_paid;
+    ASSERT_GT(calls, 100u);
+
+    std::vector<std::uint64_t> torn;
+    for (std::uint64_t stop = 1; stop <= calls; ++stop) {
+        options.machine.stop_at_call = stop;
+        play();
+        if (practice_text == nullptr || line_count != 2) continue;
+        for (std::int16_t i = 0; i < line_count; ++i) {
+            if (std::string(practice_text[i]) != lines[static_cast<std::size_t>(i)] + "\r")
+                torn.push_back(stop);
+        }
+    }
+    EXPECT_TRUE(torn.empty()) << torn.size() << " stops left a line changed, the first at call "
+                              << torn.front();
+}
+
 }  // namespace
+
+}  // namespace driftkey

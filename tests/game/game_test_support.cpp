@@ -17,6 +17,8 @@
 #include "state/settings.h"
 #include "text/practice_file.h"
 
+namespace driftkey {
+
 namespace game_test {
 
 scratch_dir::scratch_dir() {
@@ -263,3 +265,5 @@ void register_linked_drivers() {
 }
 
 }  // namespace game_test
+
+}  // namespace driftkey

@@ -11,6 +11,8 @@
 
 #include "platform/headless/simulation.h"
 
+namespace driftkey {
+
 namespace game_test {
 
 // A fresh host folder that stands for the DOS current directory; removed again
@@ -113,3 +115,5 @@ std::vector<std::string> lines_loaded(const scratch_dir& dir, const char* name);
 std::vector<std::string> split_lines(const std::string& text);
 
 }  // namespace game_test
+
+}  // namespace driftkey

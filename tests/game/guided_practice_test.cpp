@@ -17,6 +17,8 @@
 #include "state/program_state.h"
 #include "text/practice_file.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::every_screen;
@@ -282,3 +284,5 @@ TEST(GuidedPractice, PlaysTheBundledPracticeFileOnEveryDisplay) {
 }
 
 }  // namespace
+
+}  // namespace driftkey

@@ -11,6 +11,8 @@
 #include "platform/machine.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::every_screen;
@@ -235,3 +237,5 @@ TEST(FlashKey, OddCodesFlashWhereTheLayoutPlacesThem) {
 }
 
 }  // namespace
+
+}  // namespace driftkey

@@ -8,6 +8,8 @@
 #include "platform/graphics.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace keyboard_test {
 
 pc::sim::result run_on_display(const game_test::screen_case& display, const std::string& script,
@@ -66,3 +68,5 @@ int triplex_height(int size) {
 }
 
 }  // namespace keyboard_test
+
+}  // namespace driftkey

@@ -12,6 +12,8 @@
 #include "platform/graphics.h"
 #include "platform/headless/simulation.h"
 
+namespace driftkey {
+
 namespace keyboard_test {
 
 // Runs body on display after start-up's steps (drivers and font registered,
@@ -45,3 +47,5 @@ void expect_caller_settings_back(const screen_run& run);
 int triplex_height(int size);
 
 }  // namespace keyboard_test
+
+}  // namespace driftkey

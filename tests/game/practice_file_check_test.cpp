@@ -10,6 +10,8 @@
 
 #include "game_test_support.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::scratch_dir;
@@ -257,3 +259,5 @@ TEST(PracticeFileCheck, AsciiLikesStandInForTypographicCharacters) {
 }
 
 }  // namespace
+
+}  // namespace driftkey

@@ -13,6 +13,8 @@
 #include "platform/graphics.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::machine_options;
@@ -159,12 +161,23 @@ TEST(PracticeFileChooser, TheNameAnswerIsUpperCasedAndGetsDatWhenItHasNoDot) {
         const char* name_after;
         bool loads;
     };
+    // Without a dot, 75 characters and ".DAT" fill the 79 of the name right
+    // to the line; 76 leave no room for the extension, and the name cannot
+    // be completed (nor opened, though the file is there).
+    const std::string on_the_line(75, 'n');
+    const std::string on_the_line_file = on_the_line + ".dat";
+    const std::string on_the_line_name = std::string(75, 'N') + ".DAT";
+    const std::string over(76, 'n');
+    const std::string over_file = over + ".dat";
+    const std::string over_name(76, 'N');
     const name_case cases[] = {
         {"lesson", "LESSON.DAT", "LESSON.DAT", true},
         {"lesson", "lesson.dat", "LESSON.DAT", true},
         {"lesson.txt", "lesson.txt", "LESSON.TXT", true},
         {"lesson.", "lesson", "LESSON.", true},  // the dot stays, and no ".DAT" is added
         {"a-much-longer-lesson.dat", "a-much-longer-lesson.dat", "A-MUCH-LONGER-LESSON.DAT", true},
+        {on_the_line.c_str(), on_the_line_file.c_str(), on_the_line_name.c_str(), true},
+        {over.c_str(), over_file.c_str(), over_name.c_str(), false},
     };
     for (const name_case& c : cases) {
         SCOPED_TRACE(std::string(c.answer) + " with " + c.host_file);
@@ -357,3 +370,5 @@ TEST(PracticeFileChooser, TheListStopsWhereItsSixteenBitCountEnds) {
 }
 
 }  // namespace
+
+}  // namespace driftkey

@@ -11,6 +11,8 @@
 #include "game_test_support.h"
 #include "text/practice_file_check.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::machine_options;
@@ -123,3 +125,5 @@ TEST(PracticeFileMend, TheGamePlaysTheMendedCopy) {
 }
 
 }  // namespace
+
+}  // namespace driftkey

@@ -15,6 +15,8 @@
 
 #include "game_test_support.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::machine_options;
@@ -251,3 +253,5 @@ TEST(PracticeFileLoader, TheLessonSetLoadsWholeAndKeepsToItsKeys) {
 }
 
 }  // namespace
+
+}  // namespace driftkey

@@ -15,6 +15,8 @@
 #include "platform/graphics.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::tone_change;
@@ -92,3 +94,5 @@ TEST(SpeakerCues, EveryCueEndsSilentWhenAnotherFollowsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace driftkey

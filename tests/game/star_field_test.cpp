@@ -14,6 +14,8 @@
 #include "platform/machine.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::machine_options;
@@ -126,3 +128,5 @@ TEST(StarField, TwinklesPaintOnlyTheFirstCountStars) {
 }
 
 }  // namespace
+
+}  // namespace driftkey

@@ -14,6 +14,8 @@
 #include "platform/machine.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::machine_options;
@@ -289,3 +291,5 @@ TEST(Startup, TwoStartsAtDifferentTimesScatterDifferentStars) {
 }
 
 }  // namespace
+
+}  // namespace driftkey

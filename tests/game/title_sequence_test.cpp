@@ -13,6 +13,8 @@
 #include "platform/graphics.h"
 #include "state/program_state.h"
 
+namespace driftkey {
+
 namespace {
 
 using game_test::every_screen;
@@ -156,3 +158,5 @@ TEST(TitleAndWarmup, TitleAndCreditGrowToSizeEightThenTheWarmupTitleTakesTheDisp
 }
 
 }  // namespace
+
+}  // namespace driftkey

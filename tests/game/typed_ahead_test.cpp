@@ -1,7 +1,6 @@
 // Keys a host types for a returning player where the game waits for them: the
 // game reaches its level menu as if they were typed there, and the record of
 // that game replays in the simulator to the same game.
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,9 +11,11 @@
 #include "app/startup.h"
 #include "game_test_support.h"
 #include "platform/host/waiting_keys.h"
-#include "platform/key_words.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 #include "platform/record.h"
+
+namespace driftkey {
 
 namespace {
 
@@ -84,3 +85,5 @@ TEST(TypedAhead, TheLevelMenuKeysReachTheMenuAndTheRecordReplaysToTheSameGame) {
 }
 
 }  // namespace
+
+}  // namespace driftkey

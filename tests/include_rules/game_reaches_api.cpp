@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "platform/runtime.h"
 #include "platform/speaker.h"
 #include "state/program_state.h"

@@ -46,6 +46,13 @@ plant platform/web/web_keys.cpp '#include "platform/sdl/key_translation.h"'  # w
 plant platform/sdl/window_backend.cpp '#include "platform/web/web_keys.h"'      # sdl -> web
 plant programs/driftkey_web.cpp '#include "platform/web/web_backend.h"'        # a program past the page's entry
 plant platform/host/pacing.cpp '#include "platform/realtime/realtime.h"'  # host below the entry
+plant drill/falling_line.cpp '#include <cstdlib>'                      # game code reaching the C library
+plant text/practice_file_chooser.cpp '#include <cstdio>'              # ... its streams
+plant state/program_state.cpp 'void f(void* b) { std::free(b); }'     # the host's heap beside the machine's
+plant app/startup.cpp 'void f() { std::printf("x"); }'                # the host's output
+plant effects/star_field.cpp 'long f() { return std::time(nullptr); }'  # the host's clock
+plant keyboard/guided_practice.cpp 'void f(void* b) { free(b); }'     # ... unqualified
+plant drill/error_tally.cpp 'int f() { return ::rand(); }'            # ... or from the global namespace
 
 # A folder with no README of its own.
 rm -rf "$work/src" && cp -R "$source_dir/src" "$work/src"
@@ -54,6 +61,23 @@ if "$source_dir/tools/check-includes" "$work/src" >/dev/null 2>&1; then
   echo "FAILED: accepted a folder without README"; failures=$((failures + 1))
 else
   echo "ok: refused a folder without README"
+fi
+
+# A new room is one README line: a host-side room may include the host.
+rm -rf "$work/src" && cp -R "$source_dir/src" "$work/src"
+mkdir "$work/src/extra"
+printf '#include <fstream>\n#include "state/program_state.h"\nvoid f() { std::printf("x"); }\n' >"$work/src/extra/x.cpp"
+printf '# src/extra\nIncludes: host state/\n' >"$work/src/extra/README.md"
+if "$source_dir/tools/check-includes" "$work/src" >"$work/out" 2>&1; then
+  echo "ok: a host room of one README line"
+else
+  echo "FAILED: refused a host room:"; cat "$work/out"; failures=$((failures + 1))
+fi
+printf '# src/extra\nIncludes: state/\n' >"$work/src/extra/README.md"
+if "$source_dir/tools/check-includes" "$work/src" >/dev/null 2>&1; then
+  echo "FAILED: a game room without host took the host's headers"; failures=$((failures + 1))
+else
+  echo "ok: refused the host in a game room"
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }

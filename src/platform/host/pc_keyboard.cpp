@@ -1,7 +1,7 @@
 // The PC keyboard as the BIOS reads it (see pc_keyboard.h).
 #include "platform/host/pc_keyboard.h"
 
-#include "platform/key_words.h"
+#include "platform/keys.h"
 
 namespace pc::realtime {
 

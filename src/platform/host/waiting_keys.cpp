@@ -1,7 +1,7 @@
 // Keys the host types for the player when the program waits (see waiting_keys.h).
 #include "platform/host/waiting_keys.h"
 
-#include "platform/key_words.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 
 namespace pc::realtime {

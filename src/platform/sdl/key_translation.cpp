@@ -8,7 +8,7 @@
 #include <SDL_scancode.h>
 
 #include "platform/code_page.h"
-#include "platform/key_words.h"
+#include "platform/keys.h"
 #include "platform/scancodes.h"
 
 namespace pc::sdl {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/code_page.h"
-#include "platform/key_words.h"
+#include "platform/keys.h"
 #include "platform/scancodes.h"
 
 namespace pc::terminal {

@@ -2,7 +2,7 @@
 #include "platform/web/web_keys.h"
 
 #include "platform/code_page.h"
-#include "platform/key_words.h"
+#include "platform/keys.h"
 #include "platform/scancodes.h"
 
 namespace pc::web {

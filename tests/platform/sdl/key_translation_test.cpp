@@ -151,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
              repeated(SDL_SCANCODE_RETURN, SDLK_RETURN, lalt)},
             {},
             1}),
-    [](const testing::TestParamInfo<word_case>& info) {
-        std::string name = info.param.name;
+    [](const testing::TestParamInfo<word_case>& case_info) {
+        std::string name = case_info.param.name;
         for (char& c : name) {
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         }

@@ -129,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                    down("Enter", "Enter", alt, true)},
                   {},
                   1}),
-    [](const testing::TestParamInfo<word_case>& info) {
-        std::string name = info.param.name;
+    [](const testing::TestParamInfo<word_case>& case_info) {
+        std::string name = case_info.param.name;
         for (char& c : name) {
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         }

@@ -13,6 +13,9 @@ namespace pc {
 void* malloc(std::size_t bytes);
 void* realloc(void* block, std::size_t bytes);
 void free(void* block);
+// Gives a block back outside any program (a reset between two runs): no
+// machine time passes. The game never reaches the host's heap itself.
+void release_block(void* block);
 
 // An evenly spread value from 0 to 32767.
 int rand();

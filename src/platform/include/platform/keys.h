@@ -1,7 +1,7 @@
 // The BIOS key words of the PC's named keys: scan code in the high byte, the
 // character (0 for an extended key) in the low one. The one table every
-// keyboard of the virtual PC (the script, the window, the terminal) takes
-// them from.
+// keyboard of the virtual PC (the script, the window, the terminal, the page)
+// takes them from, and the characters the game compares its key reads with.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +13,16 @@ constexpr std::uint16_t word(std::uint8_t scan, std::uint8_t character) {
 }
 constexpr std::uint16_t extended(std::uint8_t scan) { return word(scan, 0); }
 
-constexpr std::uint16_t escape = word(0x01, 27);
+// The characters of Escape and Enter: a key read's low byte.
+constexpr std::uint8_t escape_char = 27;
+constexpr std::uint8_t enter_char = 13;
+
+constexpr std::uint16_t escape = word(0x01, escape_char);
 constexpr std::uint16_t backspace = word(0x0E, 8);
 constexpr std::uint16_t ctrl_backspace = word(0x0E, 127);
 constexpr std::uint16_t tab = word(0x0F, 9);
 constexpr std::uint16_t shift_tab = extended(0x0F);
-constexpr std::uint16_t enter = word(0x1C, 13);
+constexpr std::uint16_t enter = word(0x1C, enter_char);
 constexpr std::uint16_t ctrl_enter = word(0x1C, 10);
 constexpr std::uint16_t space = word(0x39, ' ');
 
