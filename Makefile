@@ -1,6 +1,7 @@
-# The two set-up commands: `make run` and `make test`; `make install` and
-# `make uninstall` put the game in place under PREFIX (inside DESTDIR when
-# given) and take it away again.
+# The two set-up commands: `make run` and `make test`; `make check` is the
+# quick loop of a change (the build and every test but the slow one);
+# `make install` and `make uninstall` put the game in place under PREFIX
+# (inside DESTDIR when given) and take it away again.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 PREFIX ?= /usr/local
@@ -10,7 +11,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DDRIFTKEY_WERROR=ON
 endif
 
-.PHONY: run test bench fuzz golden deps release debug sanitize install uninstall deb deb-test clean web web-test web-bench
+.PHONY: run test check bench fuzz golden deps release debug sanitize install uninstall deb deb-test clean web web-test web-bench
 
 deps:
 	@tools/install-deps
@@ -57,6 +58,12 @@ debug: deps
 sanitize: deps
 	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DDRIFTKEY_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
+
+# Builds and runs every test but the slow end-to-end one (the window's, under
+# Xvfb): ctest's labels are unit, golden, e2e and web, and slow on that one,
+# so `ctest -L golden` and the like pick a set.
+check: debug
+	ctest --test-dir $(BUILD)/debug --output-on-failure -j $(JOBS) -LE slow
 
 # Builds and runs every test, then again with AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the page's tests in headless Chromium.

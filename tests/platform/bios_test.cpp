@@ -68,6 +68,36 @@ TEST(Bios, TheClockTicksAtTheBiosRateAndWrapsAtMidnight) {
     EXPECT_EQ(after_minute, 1100);  // 61 s at 18.2065 ticks a second, less the 10 before midnight
 }
 
+// The count at each side of a tick's edge, the first and one an hour on: a
+// tick is 65,536 periods of the 1,193,182 Hz timer, 54,925.4 us. Each
+// reading is 10 us after its delay (the call's own cost).
+TEST(Bios, TheClockCountsWholeTicksOfTheTimersRate) {
+    struct tick_case {
+        unsigned delay_ms;
+        std::int32_t ticks;
+    };
+    const tick_case cases[] = {
+        {54, 0},
+        {55, 1},
+        {1000, 18},
+        {3'600'000, 65543},
+        {3'600'030, 65543},
+        {3'600'031, 65544},  // tick 65,544 at 3,600.0305 s
+    };
+    for (const tick_case& c : cases) {
+        SCOPED_TRACE(c.delay_ms);
+        std::int32_t ticks = -1;
+        run(
+            [&] {
+                delay(c.delay_ms);
+                ticks = biostime(0, 0);
+                return 0;
+            },
+            "", {}, 4000.0);
+        EXPECT_EQ(ticks, c.ticks);
+    }
+}
+
 TEST(Bios, SpeakerChangesAreTracedAtTheirMoments) {
     const auto r = run([] {
         sound(900);

@@ -216,6 +216,50 @@ TEST(Graphics, ImagesRoundTripAndAreCutAtTheRightEdge) {
     EXPECT_EQ(count_pixels(15), 20 + 20 + 10);
 }
 
+// A 10x4 block of pixels that differ along both sides, put at each edge:
+// right on it, one pixel past and all but one past, and wholly off the
+// screen. Each pixel that stays on the screen is the block's own.
+TEST(Graphics, ImagesAreCutAtEveryEdge) {
+    struct put_case {
+        int x, y;
+        int shown;  // pixels left on the screen
+    };
+    const put_case cases[] = {
+        {0, 0, 40},    {-1, 0, 36},   {-9, 0, 4},    {-10, 0, 0},   // left
+        {0, -1, 30},   {0, -3, 10},   {0, -4, 0},                   // top
+        {630, 9, 40},  {631, 9, 36},  {639, 9, 4},   {640, 9, 0},   // right
+        {50, 476, 40}, {50, 477, 30}, {50, 479, 10}, {50, 480, 0},  // bottom
+        {-3, -2, 14},  {637, 478, 6},                               // corners
+    };
+    const auto colour = [](int bx, int by) { return 1 + (bx + by * 10) % 15; };
+    for (const put_case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
+        run([&] {
+            open_vga();
+            for (int by = 0; by < 4; ++by)
+                for (int bx = 0; bx < 10; ++bx) putpixel(200 + bx, 200 + by, colour(bx, by));
+            std::vector<unsigned char> block(imagesize(200, 200, 209, 203));
+            getimage(200, 200, 209, 203, block.data());
+            setfillstyle(SOLID_FILL, 0);
+            bar(200, 200, 209, 203);
+            putimage(c.x, c.y, block.data(), COPY_PUT);
+            return 0;
+        });
+        const framebuffer& fb = the_machine().fb;
+        int shown = 0, wrong = 0;
+        for (int y = 0; y < fb.height; ++y) {
+            for (int x = 0; x < fb.width; ++x) {
+                if (fb.at(x, y) == 0) continue;
+                ++shown;
+                const int bx = x - c.x, by = y - c.y;
+                if (bx < 0 || bx >= 10 || by < 0 || by >= 4 || fb.at(x, y) != colour(bx, by)) ++wrong;
+            }
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(Graphics, DefaultFontScalesEachDotAndMeasuresEveryByte) {
     int width1 = 0, width2 = 0, height2 = 0;
     const auto r = run([&] {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <poll.h>
 #include <string_view>
 #include <strings.h>
@@ -25,11 +26,6 @@ constexpr const char* window_title = "DRIFT-KEY 2";
 // While the window stays open on the program's last text screen.
 constexpr const char* kept_title = "DRIFT-KEY 2 - ended: press a key to close";
 constexpr int kept_wake_ms = 250;
-// Behind the wall clock by more than this (a stalled host), the machine is
-// let off rather than raced to catch up.
-constexpr std::uint64_t max_lag_us = 100'000;
-// A key wait wakes at least this often even with nothing to do.
-constexpr std::uint64_t idle_wake_us = 250'000;
 // SDL's own pump runs at least this often even when the X connection is
 // quiet, for the events SDL makes itself (the quit of a signal comes sooner:
 // the signal cuts the wait short).
@@ -337,28 +333,30 @@ bool window_backend::wait_host(std::uint64_t until_wall_us) {
     return true;
 }
 
-bool window_backend::sleep_until_due(std::uint64_t now_us) {
-    const std::uint64_t due_us = pacer_.sleep_until_wall_us(now_us, realtime::wall_now_us(), max_lag_us);
-    if (pacer_.forgiven_us() != 0) note_stall(pacer_.forgiven_us());
-    // Behind the host's clock: no sleep, but what came is taken in.
-    if (due_us <= realtime::wall_now_us()) return pump();
-    if (presented_ && !audio_opened_) {
-        // Spare time with the first picture up: the audio's turn.
-        open_audio();
-        if (realtime::wall_now_us() >= due_us) return pump();
-    }
-    // The machine waits at its present moment for the host's clock; a key
-    // that comes meanwhile enters at once, at this moment, and the sleep
-    // ends so that the program can answer it. A wait that ran its time out
-    // brought nothing, so no pump follows it but SDL's own now and then.
-    while (realtime::wall_now_us() < due_us) {
-        const bool input = wait_host(due_us);
+bool window_backend::take_input(bool key_wait) {
+    if (key_wait) {
+        // The program is blocked in its key read and sees nothing until a
+        // key comes, so shift changes before it may follow one another at once.
         end_on_signal();
-        if (!input && realtime::wall_now_us() - last_full_pump_wall_us_ < full_pump_period_us) continue;
-        if (pump()) return true;
-        if (presenter_->needs_whole()) present();  // an exposure: repaint at once
+        schedule_.release_keys();
     }
+    if (pump()) return true;
+    if (!key_wait && presenter_->needs_whole()) present();  // an exposure: repaint at once
     return false;
+}
+
+bool window_backend::wait_input(std::uint64_t until_wall_us, bool key_wait) {
+    (void)key_wait;
+    const bool input = wait_host(until_wall_us);
+    end_on_signal();
+    // A wait that ran its time out brought nothing, so no pump follows it
+    // but SDL's own now and then.
+    return input || realtime::wall_now_us() - last_full_pump_wall_us_ >= full_pump_period_us;
+}
+
+void window_backend::spare_time() {
+    // Spare time with the first picture up: the audio's turn.
+    if (presented_ && !audio_opened_) open_audio();
 }
 
 std::uint64_t window_backend::on_deadline(std::uint64_t now_us) {
@@ -370,7 +368,7 @@ std::uint64_t window_backend::on_deadline(std::uint64_t now_us) {
     // The machine waits here until the host's clock catches up or a key
     // comes (a key already queued ends it at once). Keyboard events left
     // queued behind a change are taken a millisecond on.
-    sleep_until_due(now_us);
+    loop_.keep_pace(now_us);
     return schedule_.next_deadline_us(now_us, !arrived_.empty());
 }
 
@@ -423,42 +421,22 @@ void window_backend::present() {
 // ---------------------------------------------------------------------------
 // The key wait and the speaker.
 
-std::uint64_t window_backend::wait_timeout_us() const {
-    const machine& m = the_machine();
-    const std::uint64_t wall_us = realtime::wall_now_us();
-    std::uint64_t until_us = wall_us + idle_wake_us;
+std::uint64_t window_backend::idle(std::uint64_t now_us) {
+    // What a key just did is shown at once, not at the next frame.
+    schedule_.presented_in_key_wait();
+    present();
+    if (!audio_opened_) open_audio();
+    schedule_.release_keys();
     // A present that found no surface (a resize under way) is tried again a
     // frame on.
-    if (presenter_->needs_whole()) until_us = wall_us + schedule_.frame_period_us();
-    if (m.mode == screen_mode::text) {
-        until_us =
-            std::min(until_us, realtime::wall_due_us(pacer_.anchor(), text_.next_cursor_blink_us(m.now_us)));
-    }
-    return until_us > wall_us ? until_us - wall_us : 0;
+    if (presenter_->needs_whole()) return now_us + schedule_.frame_period_us();
+    if (the_machine().mode == screen_mode::text) return text_.next_cursor_blink_us(now_us);
+    return std::numeric_limits<std::uint64_t>::max();
 }
 
 bool window_backend::wait_for_key() {
     if (presenter_ == nullptr) return false;  // closed: no key will come
-    machine& m = the_machine();
-    for (;;) {
-        // The program is blocked in its key read and sees nothing until a key
-        // comes, so shift changes before it may follow one another at once.
-        end_on_signal();
-        schedule_.release_keys();
-        pump();
-        if (keys_waiting() > 0) return true;
-        // The machine's clock keeps pace with the host's while it waits.
-        const std::uint64_t reached_us = pacer_.reached_us(m.now_us, realtime::wall_now_us());
-        if (reached_us > m.now_us) advance_clock_to(reached_us);
-        if (keys_waiting() > 0) return true;
-        // The program has drawn all it will until a key comes: what a key
-        // just did is shown at once, not at the next frame.
-        schedule_.presented_in_key_wait();
-        present();
-        if (!audio_opened_) open_audio();
-        schedule_.release_keys();
-        wait_host(realtime::wall_now_us() + wait_timeout_us());
-    }
+    return loop_.wait_for_key();
 }
 
 void window_backend::open_audio() {
@@ -473,7 +451,7 @@ void window_backend::open_audio() {
     // A sound the program started before the device was open plays on from now.
     const std::uint64_t now_us = the_machine().now_us;
     if (speaker_hz_ != 0) {
-        speaker_->change(now_us, speaker_hz_, realtime::wall_due_us(pacer_.anchor(), now_us));
+        speaker_->change(now_us, speaker_hz_, loop_.wall_due_us(now_us));
     }
 }
 
@@ -481,7 +459,7 @@ void window_backend::on_speaker(std::uint64_t at_us, int freq_hz) {
     speaker_hz_ = freq_hz;
     // The machine may be ahead of the host's clock: the change is placed at
     // the host time its moment falls on.
-    if (speaker_ != nullptr) speaker_->change(at_us, freq_hz, realtime::wall_due_us(pacer_.anchor(), at_us));
+    if (speaker_ != nullptr) speaker_->change(at_us, freq_hz, loop_.wall_due_us(at_us));
 }
 
 void window_backend::on_mode_change() {

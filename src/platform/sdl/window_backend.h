@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_loop.h"
 #include "platform/host/monitor.h"
 #include "platform/host/observer.h"
-#include "platform/host/pacing.h"
 #include "platform/host/present_schedule.h"
 #include "platform/host/text_raster.h"
 #include "platform/machine.h"
@@ -25,7 +25,7 @@
 
 namespace pc::sdl {
 
-class window_backend final : public backend {
+class window_backend final : public backend, private realtime::loop_host {
 public:
     // Opens SDL's video and the window; the audio follows once the first
     // picture is up (one line on standard error when there is none). Returns null and sets
@@ -49,15 +49,16 @@ private:
     // Waits until until_wall_us or host input; false when the time ran out
     // with nothing come.
     bool wait_host(std::uint64_t until_wall_us);
-    // Sleeps while the machine at now_us is ahead of the host's clock, taking
-    // in what comes; true when a keyboard change was taken in.
-    bool sleep_until_due(std::uint64_t now_us);
+    // The real-time loop's side of the host (see host_loop.h).
+    bool take_input(bool key_wait) override;
+    bool wait_input(std::uint64_t until_wall_us, bool key_wait) override;
+    void spare_time() override;
+    std::uint64_t idle(std::uint64_t now_us) override;
     void handle(const SDL_Event& event);
     void take_in(key_actions actions, std::uint32_t timestamp_ms);
     bool apply(const key_actions& actions, std::uint32_t timestamp_ms);
     void present();
     void open_audio();
-    std::uint64_t wait_timeout_us() const;
     std::uint64_t event_wall_us(std::uint32_t timestamp_ms) const;
     void close();
     [[noreturn]] void end_by_host();
@@ -106,7 +107,7 @@ private:
     bool ended_by_host_ = false;
     std::uint64_t drawn_cursor_phase_ = ~0ull;
 
-    realtime::clock_pacer pacer_;
+    realtime::host_loop loop_{*this};
 
     // The audio device is opened at the first sleep after the first present,
     // so that opening it (slow where there is no sound card) does not hold

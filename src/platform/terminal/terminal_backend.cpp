@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <iterator>
+#include <limits>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,14 +20,10 @@ namespace pc::terminal {
 
 namespace {
 
-// Behind the wall clock by more than this, the machine is let off.
-constexpr std::uint64_t max_lag_us = 100'000;
 constexpr std::uint64_t pump_period_us = 1'000;
 // An Escape with nothing after it for this long is the Escape key, not the
 // start of a sequence.
 constexpr std::uint64_t escape_wait_us = 50'000;
-// A key wait wakes at least this often to keep the machine clock in step.
-constexpr std::uint64_t idle_wake_us = 1'000'000;
 
 // What the signal handlers and the exit hook need: process-wide, because
 // they run outside any object.
@@ -213,37 +210,41 @@ void terminal_backend::read_input(std::uint64_t wait_us) {
     }
 }
 
-std::uint64_t terminal_backend::on_deadline(std::uint64_t now_us) {
-    end_on_signal();
-    std::uint64_t wall_us = realtime::wall_now_us();
-    const std::uint64_t due_us = pacer_.sleep_until_wall_us(now_us, wall_us, max_lag_us);
-    if (pacer_.forgiven_us() != 0) note_stall(pacer_.forgiven_us());
-    // The sleep is a wait on the input and the wake pipe: keys are taken in
-    // as they come, and a stop signal cuts it short.
-    while ((wall_us = realtime::wall_now_us()) < due_us) {
-        read_input(due_us - wall_us);
-        end_on_signal();
-    }
+bool terminal_backend::take_input(bool key_wait) {
+    (void)key_wait;
+    const int before = keys_waiting();
     read_input(0);
     end_on_signal();
+    return keys_waiting() != before;
+}
+
+bool terminal_backend::wait_input(std::uint64_t until_wall_us, bool key_wait) {
+    (void)key_wait;
+    // The sleep is a wait on the input and the wake pipe: keys are taken in
+    // as they come, and a stop signal cuts it short.
+    const std::uint64_t wall_us = realtime::wall_now_us();
+    if (wall_us < until_wall_us) read_input(until_wall_us - wall_us);
+    end_on_signal();
+    return true;
+}
+
+// A replay's keys come from its record, whatever the terminal's input does.
+bool terminal_backend::input_ended() const {
+    return input_ended_ && !decoder_.holding() && !the_machine().config.replaying;
+}
+
+std::uint64_t terminal_backend::idle(std::uint64_t now_us) {
+    // Held bytes wait for an Escape's time to be up.
+    return decoder_.holding() ? now_us + escape_wait_us : std::numeric_limits<std::uint64_t>::max();
+}
+
+std::uint64_t terminal_backend::on_deadline(std::uint64_t now_us) {
+    end_on_signal();
+    loop_.keep_pace(now_us);
     return now_us + pump_period_us;
 }
 
-bool terminal_backend::wait_for_key() {
-    machine& m = the_machine();
-    for (;;) {
-        read_input(0);
-        end_on_signal();
-        if (keys_waiting() > 0) return true;
-        // A replay's keys come from its record, whatever the terminal's input does.
-        if (input_ended_ && !decoder_.holding() && !m.config.replaying) return false;
-        const std::uint64_t reached_us = pacer_.reached_us(m.now_us, realtime::wall_now_us());
-        if (reached_us > m.now_us) advance_clock_to(reached_us);
-        if (keys_waiting() > 0) return true;
-        // Sleep in the terminal until a key, a signal, or an Escape's time is up.
-        read_input(decoder_.holding() ? escape_wait_us : idle_wake_us);
-    }
-}
+bool terminal_backend::wait_for_key() { return loop_.wait_for_key(); }
 
 void terminal_backend::on_mode_change() {
     if (the_machine().mode != screen_mode::graphics) return;

@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host/pacing.h"
+#include "platform/host/host_loop.h"
 #include "platform/machine.h"
 #include "platform/terminal/terminal_keys.h"
 
 namespace pc::terminal {
 
-class terminal_backend final : public backend {
+class terminal_backend final : public backend, private realtime::loop_host {
 public:
     // Takes over standard input (raw, when it is a terminal) and the signals
     // that end a process: SIGINT, SIGTERM, SIGHUP and SIGPIPE end the program
@@ -41,6 +41,11 @@ private:
     // the BIOS buffer.
     void read_input(std::uint64_t wait_us);
     void push_words(const std::vector<std::uint16_t>& words);
+    // The real-time loop's side of the host (see host_loop.h).
+    bool take_input(bool key_wait) override;
+    bool wait_input(std::uint64_t until_wall_us, bool key_wait) override;
+    bool input_ended() const override;
+    std::uint64_t idle(std::uint64_t now_us) override;
     void end_on_signal();
     void release();
 
@@ -48,7 +53,7 @@ private:
     key_decoder decoder_;
     bool input_ended_ = false;
     std::uint64_t held_since_wall_us_ = 0;
-    realtime::clock_pacer pacer_;
+    realtime::host_loop loop_{*this};
     bool released_ = false;
 };
 

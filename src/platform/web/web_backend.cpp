@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <emscripten.h>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -37,13 +38,6 @@ EM_JS(void, page_ended, (int status), { Module.page.ended(status); });
 
 // The bits of page_next_key's answer.
 constexpr int key_down = 1, key_repeat = 2, key_shift = 4, key_ctrl = 8, key_alt = 16, key_num_lock = 32;
-
-// Behind the host's clock by more than this (a tab in the background, whose
-// timers the browser slows to one a second), the machine is let off rather
-// than raced to catch up.
-constexpr std::uint64_t max_lag_us = 100'000;
-// A key wait wakes at least this often even with nothing to do.
-constexpr std::uint64_t idle_wake_us = 250'000;
 
 // The PIT divides its clock by a 16-bit whole number: the tone the speaker
 // makes for sound(freq_hz).
@@ -108,23 +102,42 @@ bool web_backend::take_keys() {
 // ---------------------------------------------------------------------------
 // Pacing.
 
-bool web_backend::sleep_until_due(std::uint64_t now_us) {
-    const std::uint64_t due_us = pacer_.sleep_until_wall_us(now_us, realtime::wall_now_us(), max_lag_us);
-    if (pacer_.forgiven_us() != 0) note_stall(pacer_.forgiven_us());
-    for (;;) {
-        if (take_keys()) return true;
-        const std::uint64_t wall_us = realtime::wall_now_us();
-        // Behind the host's clock: no yield. A yield ends late more often
-        // than not (a nested timer waits 4 ms at the least): the machine is
-        // behind then, and runs on until the next frame's yield makes it up.
-        if (wall_us >= due_us) return false;
-        page_yield(to_ms(due_us - wall_us), schedule_.keys_held() ? 0 : 1);
+bool web_backend::take_input(bool key_wait) {
+    if (!key_wait) return take_keys();
+    // The program is blocked in its key read and sees nothing until a key
+    // comes, so shift changes before it may follow one another.
+    schedule_.release_keys();
+    bool changed = false;
+    while (take_keys()) {
+        changed = true;
+        if (keys_waiting() > 0) break;
+        schedule_.release_keys();
     }
+    return changed;
+}
+
+bool web_backend::wait_input(std::uint64_t until_wall_us, bool key_wait) {
+    // A yield ends late more often than not (a nested timer waits 4 ms at
+    // the least): the machine is behind then, and runs on until the next
+    // frame's yield makes it up. A key wait yields even when due, for the
+    // page to run.
+    const std::uint64_t wall_us = realtime::wall_now_us();
+    const bool wake_on_key = key_wait || !schedule_.keys_held();
+    page_yield(until_wall_us > wall_us ? to_ms(until_wall_us - wall_us) : 0, wake_on_key ? 1 : 0);
+    return true;
+}
+
+std::uint64_t web_backend::idle(std::uint64_t now_us) {
+    // The program has drawn all it will until a key comes.
+    schedule_.presented_in_key_wait();
+    present();
+    if (the_machine().mode == screen_mode::text) return text_.next_cursor_blink_us(now_us);
+    return std::numeric_limits<std::uint64_t>::max();
 }
 
 std::uint64_t web_backend::on_deadline(std::uint64_t now_us) {
     if (schedule_.on_deadline(now_us)) present();
-    sleep_until_due(now_us);
+    loop_.keep_pace(now_us);
     return schedule_.next_deadline_us(now_us, page_keys_waiting() > 0);
 }
 
@@ -132,25 +145,7 @@ void web_backend::on_key_poll() { typed_ahead_.release(); }
 
 bool web_backend::wait_for_key() {
     if (typed_ahead_.release()) return true;
-    machine& m = the_machine();
-    for (;;) {
-        // The program is blocked in its key read and sees nothing until a
-        // key comes, so shift changes before it may follow one another.
-        schedule_.release_keys();
-        while (take_keys() && keys_waiting() == 0) schedule_.release_keys();
-        if (keys_waiting() > 0) return true;
-        const std::uint64_t reached_us = pacer_.reached_us(m.now_us, realtime::wall_now_us());
-        if (reached_us > m.now_us) advance_clock_to(reached_us);
-        if (keys_waiting() > 0) return true;
-        // The program has drawn all it will until a key comes.
-        schedule_.presented_in_key_wait();
-        present();
-        std::uint64_t until_us = m.now_us + idle_wake_us;
-        if (m.mode == screen_mode::text) until_us = std::min(until_us, text_.next_cursor_blink_us(m.now_us));
-        const std::uint64_t wall_us = realtime::wall_now_us();
-        const std::uint64_t due_wall_us = realtime::wall_due_us(pacer_.anchor(), until_us);
-        page_yield(due_wall_us > wall_us ? to_ms(due_wall_us - wall_us) : 0, 1);
-    }
+    return loop_.wait_for_key();
 }
 
 // ---------------------------------------------------------------------------
@@ -220,7 +215,7 @@ void web_backend::on_speaker(std::uint64_t at_us, int freq_hz) {
     // The machine may be ahead of the host's clock: the change is placed at
     // the host time its moment falls on, and the page schedules it there on
     // the audio clock.
-    const std::uint64_t due_wall_us = realtime::wall_due_us(pacer_.anchor(), at_us);
+    const std::uint64_t due_wall_us = loop_.wall_due_us(at_us);
     page_speaker(to_ms(due_wall_us), freq_hz > 0 ? pit_tone_hz(freq_hz) : 0.0);
 }
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host/host_loop.h"
 #include "platform/host/monitor.h"
-#include "platform/host/pacing.h"
 #include "platform/host/present_schedule.h"
 #include "platform/host/text_raster.h"
 #include "platform/host/waiting_keys.h"
@@ -20,7 +20,7 @@
 
 namespace pc::web {
 
-class web_backend final : public backend {
+class web_backend final : public backend, private realtime::loop_host {
 public:
     // typed_ahead: keys typed for the player where the program waits.
     explicit web_backend(realtime::waiting_keys typed_ahead = {});
@@ -36,9 +36,10 @@ private:
     // Takes in the page's next keyboard change, if one is due: true when one
     // changed the machine's keyboard.
     bool take_keys();
-    // Yields while the machine at now_us is ahead of the host's clock; true
-    // when a keyboard change was taken in meanwhile.
-    bool sleep_until_due(std::uint64_t now_us);
+    // The real-time loop's side of the host (see host_loop.h).
+    bool take_input(bool key_wait) override;
+    bool wait_input(std::uint64_t until_wall_us, bool key_wait) override;
+    std::uint64_t idle(std::uint64_t now_us) override;
     void present();
     void draw_text_screen(bool whole);
     void show(const std::uint8_t* pixels, int width, int height, const std::vector<rect>& rects, bool whole);
@@ -47,7 +48,7 @@ private:
     realtime::waiting_keys typed_ahead_;
     realtime::text_raster text_;
     realtime::monitor monitor_;
-    realtime::clock_pacer pacer_;
+    realtime::host_loop loop_{*this};
     // The frames, a key's present, and one keyboard change per millisecond
     // of machine time, as in the window: a program that reads a key and then
     // the shift flags sees those of that key's moment, however many events

@@ -44,6 +44,25 @@ TEST(Pacing, ForgivesALargeLagByReanchoring) {
     EXPECT_EQ(pacer.forgiven_us(), 0u);
 }
 
+// Right under the allowed lag, at it and just over: only a lag beyond the
+// limit is forgiven; up to it the machine runs on to make it up.
+TEST(Pacing, OnlyALagBeyondTheLimitIsForgiven) {
+    struct lag_case {
+        std::uint64_t lag_us;
+        bool reanchored;
+    };
+    const lag_case cases[] = {{99'999, false}, {100'000, false}, {100'001, true}};
+    const clock_anchor anchor{2'000, 30'000};
+    for (const lag_case& c : cases) {
+        SCOPED_TRACE(c.lag_us);
+        const pace_decision d = pace(anchor, 5'000, 33'000 + c.lag_us, 100'000);
+        EXPECT_EQ(d.reanchored, c.reanchored);
+        EXPECT_EQ(d.forgiven_us, c.reanchored ? c.lag_us : 0);
+        EXPECT_EQ(d.sleep_until_wall_us, 33'000 + c.lag_us);
+        EXPECT_EQ(d.anchor.virtual_us, c.reanchored ? 5'000u : 2'000u);
+    }
+}
+
 TEST(Pacing, DueAndReachedAreInverse) {
     const clock_anchor anchor{7'000, 1'000'000};
     for (std::uint64_t v : {7'000ull, 8'500ull, 10'000'000ull})

@@ -44,6 +44,9 @@ TEST(TerminalKeys, BytesToKeyWords) {
         {"\x1b[1;5C", {0x4D00}},               // modifiers are let go
         {"\x1b[Z", {0x0F00}},                  // Shift+Tab
         {"\x1b[99~x", {0x2D78}},               // an unknown sequence gives nothing
+        {"\x1b[", {}},                         // a sequence cut short is no key, nor its bytes
+        {"\x1bO", {}},
+        {"\x1b[1;", {}},
         // Numbers past any key's name nothing, however long: 2^32 + 3 must
         // not wrap round to Del.
         {"\x1b[4294967299~\x1b[99999999999~x", {0x2D78}},
