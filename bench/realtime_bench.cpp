@@ -43,7 +43,9 @@
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/realtime/realtime.h"
+#include "platform/record.h"
 #include "platform/speaker.h"
+#include "progress/keeper.h"
 #include "state/program_state.h"
 
 // The harness drives the game's own functions and state.
@@ -383,7 +385,8 @@ int speaker(double seconds) {
 
 // The real-time machine in a window, watched by watcher; null (with a line
 // saying why) when no window opens.
-std::unique_ptr<pc::backend> open_machine(pc::realtime::observer* watcher) {
+std::unique_ptr<pc::backend> open_machine(pc::realtime::observer* watcher,
+                                          progress::history_keeper* keeper = nullptr) {
     std::string why;
     pc::realtime::options opts;
     opts.require_window = true;
@@ -394,7 +397,13 @@ std::unique_ptr<pc::backend> open_machine(pc::realtime::observer* watcher) {
         std::fprintf(stderr, "driftkey-bench: no window: %s\n", why.c_str());
         return nullptr;
     }
-    pc::reset_machine(pc::realtime::host_config(), host.get());
+    pc::machine_config config = pc::realtime::host_config();
+    if (keeper != nullptr) {
+        config.record = keeper->open_record();
+        if (config.record != nullptr) pc::write_record_header(*config.record, config, {}, "driftkey-bench");
+        keeper->watch(&config);
+    }
+    pc::reset_machine(config, host.get());
     return host;
 }
 
@@ -405,7 +414,11 @@ int game(int argc, char** argv) {
         return 2;
     }
     game_watch watch(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
-    std::unique_ptr<pc::backend> host = open_machine(&watch);
+    // DRIFTKEY_BENCH_HISTORY=DIR keeps the games as driftkey does by default.
+    std::unique_ptr<progress::history_keeper> keeper;
+    if (const char* dir = std::getenv("DRIFTKEY_BENCH_HISTORY"); dir != nullptr && dir[0] != '\0')
+        keeper = std::make_unique<progress::history_keeper>(progress::history_place{dir}, "window", "bench");
+    std::unique_ptr<pc::backend> host = open_machine(&watch, keeper.get());
     if (host == nullptr) return 3;
     std::vector<char*> game_argv{const_cast<char*>("DRIFTKEY")};
     for (int i = 5; i < argc; ++i) game_argv.push_back(argv[i]);
@@ -413,6 +426,12 @@ int game(int argc, char** argv) {
     const int status = pc::run_program(
         [&] { return driftkey::driftkey_main(static_cast<int>(game_argv.size()) - 1, game_argv.data()); });
     pc::detach_backend();
+    if (keeper != nullptr) {
+        pc::the_machine().config.record = nullptr;
+        const std::string problem = keeper->finish();
+        if (!problem.empty()) std::fprintf(stderr, "driftkey-bench: %s\n", problem.c_str());
+        std::fprintf(stderr, "games kept: %d\n", keeper->games_kept());
+    }
     if (watch.first_present_ms >= 0) std::fprintf(stderr, "first present: %.1f ms\n", watch.first_present_ms);
     if (!watch.samples_ms.empty()) {
         std::fprintf(stderr,

@@ -8,6 +8,7 @@
 #include "drill/falling_line.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
+#include "state/game_observer.h"
 
 namespace driftkey {
 
@@ -34,12 +35,15 @@ void adapt_pace() {
 }
 
 // "%3.0d" prints a 0 as three blanks. lines_played counts lost lines too.
-void draw_status_line(std::int16_t lines_played) {
+// Returns the average speed shown.
+std::int16_t draw_status_line(std::int16_t lines_played) {
+    const auto average = static_cast<std::int16_t>(wpm_sum / lines_played);
     pc::sprintf(status_line, sizeof status_line,
                 "Pct: %3.0d  WPM Burst: %3.0d  WPM Ave: %3.0d   Best WPM: %3.0d", line_pct, burst_wpm,
-                wpm_sum / lines_played, best_burst);
+                average, best_burst);
     pc::bar(0, 0, max_x, status_band_bottom);
     pc::outtextxy(0, 0, status_line);
+    return average;
 }
 
 }  // namespace
@@ -71,11 +75,14 @@ void drill_pass() {
             play_falling_line(practice_text[i], &correct, &burst_wpm, &wpm_sum, &errors);
         adapt_pace();
         if (result == line_escaped) {
+            observer_of_games().game_escaped();
             return;
         }
         line_pct = line_percent(correct, errors);
         chars_typed_total = static_cast<std::int16_t>(chars_typed_total + correct);
-        draw_status_line(static_cast<std::int16_t>(i + 1));
+        const std::int16_t average = draw_status_line(static_cast<std::int16_t>(i + 1));
+        observer_of_games().line_ended({result == line_typed ? line_outcome::typed : line_outcome::lost,
+                                        line_pct, burst_wpm, average, best_burst, correct, errors});
     }
 }
 

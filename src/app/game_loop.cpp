@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
+#include "state/game_observer.h"
 #include "state/program_state.h"
 
 namespace driftkey {
@@ -26,8 +27,11 @@ constexpr int question_y = 40;
 bool play_again() {
     pc::setcolor(pc::WHITE);
     pc::sprintf(scratch_line, sizeof scratch_line, "Top BURST WPM = %3.0d", best_burst);
+    // The report clears the counters it lists: the observer sees them first.
+    observer_of_games().report_shown({best_burst, chars_typed_total, error_tally});
     report_errors();
     pc::outtextxy(0, top_burst_y, scratch_line);
+    observer_of_games().game_ended();
     pc::outtextxy(0, question_y, play_again_question);
     // A plain key read: the stars rest while the player decides.
     const int answer = pc::getch() & 0x7F;

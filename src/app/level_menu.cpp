@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
+#include "state/game_observer.h"
 #include "state/settings.h"
 #include "text/practice_file_chooser.h"
 
@@ -104,6 +105,7 @@ level_menu_result level_menu(practice_line* text, std::int16_t* text_lines, char
                 key_acted = menu_done = true;
             } else if (key >= '2' && key <= '4') {
                 pace_count = level_pace(key);
+                observer_of_games().game_started(game_kind::drill, key - '0');
                 result = level_menu_play;
                 key_acted = menu_done = true;
             } else if (key == '1') {

@@ -12,6 +12,7 @@
 #include "platform/graphics.h"
 #include "platform/keys.h"
 #include "platform/runtime.h"
+#include "state/game_observer.h"
 #include "state/program_state.h"
 
 namespace driftkey {
@@ -91,6 +92,7 @@ void set_up_line(const char* line) {
         pc::getimage(line_x, first_line_top, right, bottom, the_line.line_image);
     }
     the_line.start_ticks = pc::biostime(0, 0);
+    observer_of_games().line_started();
 }
 
 void take_correct_key(int x) {
@@ -141,7 +143,9 @@ void handle_key() {
     if (the_line.typed[0] != pc::key_words::enter_char) {
         pc::outtextxy(x, text_row_y, the_line.typed);
     }
-    if (the_line.typed[0] == the_line.expected) {
+    const bool right = the_line.typed[0] == the_line.expected;
+    observer_of_games().key_judged(the_line.expected, the_line.typed[0], right);
+    if (right) {
         take_correct_key(x);
     } else {
         take_wrong_key(x);

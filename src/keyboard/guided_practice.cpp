@@ -7,6 +7,7 @@
 #include "keyboard/keyboard_layout.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
+#include "state/game_observer.h"
 
 namespace driftkey {
 
@@ -63,11 +64,14 @@ void type_character(unsigned char expected, std::int16_t count) {
         read_key_stroke(count, &ch, &shift_flags);
         if (ch == pc::key_words::escape_char) {
             session.escape_pressed = true;
+            observer_of_games().game_escaped();
             return;
         }
         pc::settextstyle(pc::DEFAULT_FONT, pc::HORIZ_DIR, session.style.key_char_size);
         flash_key(ch, shift_flags, session.style, count);
         pc::settextstyle(pc::DEFAULT_FONT, pc::HORIZ_DIR, 1);
+        observer_of_games().key_judged(static_cast<char>(expected & 0x7F), static_cast<char>(ch & 0x7F),
+                                       ch == expected);
         if (ch == expected) {
             pc::setcolor(pc::BLACK);
             draw_underline();
@@ -92,11 +96,13 @@ void practise_line(const char* line, std::int16_t count) {
     char shown[practice_slot_bytes] = {};
     if (length > 0) std::memcpy(shown, line, static_cast<std::size_t>(length - 1));
     pc::outtextxy(session.w1, shown_line_y(), shown);
+    observer_of_games().line_started();
     session.cursor_x = session.w1;
     for (std::int16_t p = 0; p < length && !session.escape_pressed; ++p) {
         type_character(static_cast<unsigned char>(line[p]), count);
     }
     if (session.escape_pressed) return;
+    observer_of_games().line_ended({});
     pc::setcolor(pc::BLACK);
     pc::outtextxy(session.w1, shown_line_y(), line);
     pc::outtextxy(session.w1, text_row_y, line);
@@ -114,9 +120,11 @@ void guided_practice(const practice_line* text, std::int16_t text_lines, std::in
     session.w1 = static_cast<std::int16_t>(pc::textwidth("W"));
     session.h1 = static_cast<std::int16_t>(pc::textheight("H"));
     draw_practice_screen();
+    observer_of_games().game_started(game_kind::guided, 0);
     for (std::int16_t i = 0; i < text_lines && !session.escape_pressed; ++i) {
         practise_line(text[i], count);
     }
+    observer_of_games().game_ended();
     leave_keyboard_screen(saved);
 }
 

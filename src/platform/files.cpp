@@ -240,6 +240,7 @@ FILE* fopen(const char* name, const char* mode) {
     file.fd = fd;
     file.binary = binary;
     file.ended = false;
+    if (the_machine().config.file_opened) the_machine().config.file_opened(name, path.string());
     return &file;
 }
 

@@ -65,6 +65,9 @@ struct machine_config {
     // call that pays this many times, counted from 1 at reset, as a closed
     // window would end it there. Tests stop runs with it at every call.
     std::uint64_t stop_at_call = 0;
+    // Told of every file the program opens, by the name it gave and the host
+    // path it was found at, once it is open (the host keeps what the game read).
+    std::function<void(const std::string& dos_name, const std::string& host_path)> file_opened;
 };
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "platform/realtime/lesson_folder.h"
 #include "platform/realtime/realtime.h"
 #include "platform/record.h"
+#include "progress/keeper.h"
 
 namespace {
 
@@ -114,15 +115,32 @@ int main(int argc, char** argv) {
         }
         return refuse(why);
     }
-    if (record != nullptr) pc::write_record_header(*record, config, game_args, "driftkey " DRIFTKEY_VERSION);
-    config.trace = trace.get();
-    config.record = record.get();
 
     pc::realtime::options backend_opts;
     backend_opts.fullscreen = opts.fullscreen;
     backend_opts.mute = opts.mute;
     backend_opts.to_level_menu = opts.menu;
+    std::string why_no_window;
+    backend_opts.why_no_window = &why_no_window;
     std::unique_ptr<pc::backend> host = pc::realtime::open_backend(backend_opts);
+
+    // The games played are kept, never those watched again.
+    std::unique_ptr<progress::history_keeper> keeper;
+    const std::string history_dir =
+        opts.history_dir.empty() ? progress::default_history_dir() : opts.history_dir;
+    if (!opts.no_history && opts.replay_path.empty() && !history_dir.empty()) {
+        keeper = std::make_unique<progress::history_keeper>(progress::history_place{history_dir},
+                                                            why_no_window.empty() ? "window" : "terminal",
+                                                            DRIFTKEY_VERSION);
+        if (record != nullptr)
+            keeper->mirror_record(record.get(), opts.record_path);
+        else if ((config.record = keeper->open_record()) != nullptr)
+            pc::write_record_header(*config.record, config, game_args, "driftkey " DRIFTKEY_VERSION);
+        keeper->watch(&config);
+    }
+    if (record != nullptr) pc::write_record_header(*record, config, game_args, "driftkey " DRIFTKEY_VERSION);
+    config.trace = trace.get();
+    if (record != nullptr) config.record = record.get();
     pc::reset_machine(config, host.get());
     // The program sees a DOS command line: its own name, then the arguments.
     std::vector<char*> dos_args{const_cast<char*>("DRIFTKEY")};
@@ -132,5 +150,10 @@ int main(int argc, char** argv) {
         [&] { return driftkey::driftkey_main(static_cast<int>(dos_args.size() - 1), dos_args.data()); });
     pc::detach_backend();
     host.reset();
+    // What could not be kept is told, and changes nothing of the run's status.
+    if (keeper != nullptr) {
+        const std::string problem = keeper->finish();
+        if (!problem.empty()) std::fprintf(stderr, "driftkey: %s\n", problem.c_str());
+    }
     return pc::close_outputs(trace.get(), record.get(), "driftkey", status);
 }

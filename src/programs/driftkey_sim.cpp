@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "platform/headless/simulation.h"
 #include "platform/record.h"
+#include "progress/keeper.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ const char usage_text[] =
     "  --ticks N             the BIOS clock at start\n"
     "  --trace FILE          write the trace\n"
     "  --record FILE         write a record of the run's input\n"
+    "  --history DIR         keep the games played in DIR (history.jsonl, records/, texts/)\n"
     "  --final-shot FILE.png the screen at the end\n"
     "  --idle SECONDS        virtual time after the script before the run is stopped (default 30)\n"
     "  --fail-register driver|font\n"
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
     // What the command line set itself wins over what the script says.
     bool time_given = false, ticks_given = false, adapter_given = false;
     std::string record_path;
+    std::string history_dir;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string option = argv[i];
@@ -102,6 +105,9 @@ int main(int argc, char** argv) {
             opts.trace_path = value;
         } else if (option == "--record") {
             record_path = value;
+        } else if (option == "--history") {
+            if (value[0] == '\0') return usage_error("--history needs a folder");
+            history_dir = value;
         } else if (option == "--final-shot") {
             opts.final_shot_path = value;
         } else if (option == "--idle") {
@@ -142,18 +148,33 @@ int main(int argc, char** argv) {
 
     if (!script.cut.empty()) std::fprintf(stderr, "driftkey-sim: %s\n", script.cut.c_str());
     std::unique_ptr<pc::line_output> record;
+    const std::vector<std::string> recorded_args(game_args.begin() + 1, game_args.end() - 1);
     if (!record_path.empty()) {
         std::string why;
         record = pc::line_output::create("the record", record_path, &why);
         if (record == nullptr) return usage_error(why);
-        std::vector<std::string> recorded_args(game_args.begin() + 1, game_args.end() - 1);
         pc::write_record_header(*record, opts.machine, recorded_args, "driftkey-sim");
         opts.machine.record = record.get();
+    }
+    std::unique_ptr<progress::history_keeper> keeper;
+    if (!history_dir.empty()) {
+        keeper = std::make_unique<progress::history_keeper>(progress::history_place{history_dir}, "simulator",
+                                                            DRIFTKEY_VERSION);
+        if (record != nullptr) {
+            keeper->mirror_record(record.get(), record_path);
+        } else if ((opts.machine.record = keeper->open_record()) != nullptr) {
+            pc::write_record_header(*opts.machine.record, opts.machine, recorded_args, "driftkey-sim");
+        }
+        keeper->watch(&opts.machine);
     }
 
     pc::sim::result result = pc::sim::run(opts, [&] {
         return driftkey::driftkey_main(static_cast<int>(game_args.size() - 1), game_args.data());
     });
+    if (keeper != nullptr) {
+        const std::string problem = keeper->finish();
+        if (!problem.empty()) std::fprintf(stderr, "driftkey-sim: %s\n", problem.c_str());
+    }
     pc::the_machine().config.record = nullptr;
     if (record != nullptr && !record->close()) result.output_errors.push_back(record->shortfall());
     const std::string went_astray = pc::replay_mismatch(script, result.status, pc::the_machine().now_us);

@@ -5,9 +5,9 @@
 # sections that share nothing, each on an Xvfb of its own, run at once.
 # Every look waits for what it expects until a deadline rather than for a
 # fixed time, so that a loaded machine makes the test slower, not wrong.
-# Usage: window_test.sh DRIFTKEY KEY_ECHO X11_PROBE DRIFTKEY_SIM FRAMEBUFFER_TESTS
+# Usage: window_test.sh DRIFTKEY KEY_ECHO X11_PROBE DRIFTKEY_SIM FRAMEBUFFER_TESTS DRIFTKEY_STATS
 set -u
-driftkey=$1 key_echo=$2 probe=$3 sim=$4 framebuffer_tests=$5
+driftkey=$1 key_echo=$2 probe=$3 sim=$4 framebuffer_tests=$5 stats=$6
 here=$(cd "$(dirname "$0")" && pwd)
 # Under the sanitizers: D-Bus as SDL leaves it is not our leak.
 LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -20,6 +20,8 @@ for tool in Xvfb xdotool; do
 done
 
 work=$(mktemp -d)
+# The games played here are kept in the scratch folder, not the home folder.
+export XDG_DATA_HOME="$work/data"
 xvfb_pid=
 app_pid=
 sections=
@@ -509,7 +511,8 @@ recorded_game() {
   # simulator and the one in the window give the trace the game gave.
   same_trace() { cmp -s "$work/game.trace" "$1" || { diff "$work/game.trace" "$1" | head -n 6; false; }; }
   with_practice_file
-  start "$driftkey" --mute --record "$work/game.rec" --trace "$work/game.trace"
+  history="$work/kept"
+  start "$driftkey" --mute --record "$work/game.rec" --trace "$work/game.trace" --history "$history"
   window=$(find_window)
   if [ -n "$window" ] && looks rec_welcome '[ "$(row_lit rec_welcome 0)" -gt 2000 ]'; then
     focus
@@ -536,9 +539,14 @@ recorded_game() {
     (cd "$work/run" && "$sim" --script "$work/game.rec" --trace "$work/sim.trace" >/dev/null 2>"$work/sim.err")
     check "the simulator replays the record to the same trace (status $?)" same_trace "$work/sim.trace"
     check "... and finds that the replay ended as the record did" test ! -s "$work/sim.err"
-    start "$driftkey" --mute --replay "$work/game.rec" --trace "$work/replay.trace"
+    check "the game is kept, one line in the history" test "$(wc -l <"$history/history.jsonl")" = 1
+    check "... played in the window, ended by Escape" grep -q '"where":"window".*"ended":"escape"' "$history/history.jsonl"
+    check "... with the record that was written, copied into records/" cmp -s "$work/game.rec" "$(ls "$history"/records/*.rec)"
+    check "... and its record proves it" "$stats" --history "$history" --verify
+    start "$driftkey" --mute --replay "$work/game.rec" --trace "$work/replay.trace" --history "$history"
     wait_end
     check "the window replays the record to the same trace, status $status" same_trace "$work/replay.trace"
+    check "... and keeps no game of it" test "$(wc -l <"$history/history.jsonl")" = 1
     # Escape ends a replay in the window, as closing it does.
     start "$driftkey" --mute --replay "$work/game.rec" --trace "$work/escaped.trace"
     window=$(find_window)

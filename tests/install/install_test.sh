@@ -23,15 +23,16 @@ has_line() { grep -qxF -- "$2" "$1"; }
 DESTDIR=$dest cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1
 check "cmake --install succeeds" [ $? -eq 0 ]
 
-for program in driftkey driftkey-sim driftkey-check; do
+for program in driftkey driftkey-sim driftkey-check driftkey-stats; do
   check "$program is installed" [ -x "$root/bin/$program" ]
 done
 check "the lesson set is installed whole" diff -r "$source/data" "$lessons"
-for page in driftkey driftkey-sim driftkey-check; do
+for page in driftkey driftkey-sim driftkey-check driftkey-stats; do
   file=$root/share/man/man6/$page.6
   check "manual page $page(6) is installed" [ -f "$file" ]
+  # (~/.local/share/driftkey is the player's: the history and the lesson folder.)
   check "$page(6) names no lesson folder but the installed one" \
-    [ -z "$(grep -o '[~a-z/.]*share/driftkey' "$file" | grep -vxF -e "$prefix/share/driftkey" -e '~/.local/share/driftkey')" ]
+    [ -z "$(grep -v '\.local/share/driftkey' "$file" | grep -o '/[a-z/]*share/driftkey' | grep -vxF "$prefix/share/driftkey")" ]
   if command -v groff >/dev/null 2>&1; then
     check "$page(6) formats without a warning" [ -z "$(groff -man -ww -z "$file" 2>&1)" ]
   fi
@@ -97,7 +98,7 @@ check "the lesson's first practice line falls" grep -qF "\"$first_toprow\\r\"" "
 
 # Without a display the game works in the terminal: the usage text after the
 # welcome notice's Enter.
-printf '\r' | env -u DISPLAY -u WAYLAND_DISPLAY "$root/bin/driftkey" HELP >"$work/help.txt" 2>&1
+printf '\r' | env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME="$work/data" "$root/bin/driftkey" HELP >"$work/help.txt" 2>&1
 check "the installed game prints its usage text headless" grep -q "^DRIFTKEY \[file\] \[-mode\]" "$work/help.txt"
 
 # Started where there is no practice file, by a new player, the installed

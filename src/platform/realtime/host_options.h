@@ -13,6 +13,8 @@ struct host_options {
     std::string trace_path;   // --trace FILE
     std::string dir;          // --dir DIR: the DOS current directory
     bool menu = false;        // --menu: straight to the level menu
+    std::string history_dir;  // --history DIR (empty: the default folder)
+    bool no_history = false;  // --no-history
     bool fullscreen = false;
     bool mute = false;
     bool help = false;

@@ -18,9 +18,13 @@ bool parse(const std::vector<const char*>& args, host_options* opts, std::string
 TEST(HostOptions, HostOptionsComeFirstAndTheGameKeepsTheRestAsItIs) {
     host_options opts;
     std::string error;
-    ASSERT_TRUE(parse({"--mute", "--record", "game.rec", "LESSON.DAT", "-V"}, &opts, &error)) << error;
+    ASSERT_TRUE(
+        parse({"--mute", "--record", "game.rec", "--history", "h", "LESSON.DAT", "-V"}, &opts, &error))
+        << error;
     EXPECT_TRUE(opts.mute);
     EXPECT_EQ(opts.record_path, "game.rec");
+    EXPECT_EQ(opts.history_dir, "h");
+    EXPECT_FALSE(opts.no_history);
     EXPECT_EQ(opts.game_args, (std::vector<std::string>{"LESSON.DAT", "-V"}));
 
     // After the first game argument, one that looks like a host option is the game's.
@@ -57,6 +61,8 @@ TEST(HostOptions, WrongOptionsAreRefusedWithTheirCause) {
         {{"--record", ""}, "--record needs a file name"},
         {{"--record", "a", "--replay", "b"}, "--record and --replay do not go together"},
         {{"--menu", "--replay", "a"}, "--menu and --replay do not go together: the record holds its keys"},
+        {{"--history"}, "--history needs a folder"},
+        {{"--no-history", "--history", "h"}, "--history and --no-history do not go together"},
         {{"--replay", "a", "LESSON.DAT"},
          "a replay plays the record's own game arguments: give none after --replay FILE"},
     };

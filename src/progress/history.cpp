@@ -1,0 +1,309 @@
+// The history file: its JSON lines, their safe append, their tolerant read,
+// and the practice texts kept by their hash.
+#include "progress/history.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <openssl/sha.h>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/realtime/lesson_folder.h"
+
+namespace progress {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// The fields in the order a reader meets them: the format first.
+nlohmann::ordered_json entry_json(const history_entry& e) {
+    using json = nlohmann::ordered_json;
+    json j = json::object();
+    j["format"] = e.format;
+    j["when"] = e.when;
+    j["version"] = e.version;
+    j["where"] = e.where;
+    j["kind"] = e.kind;
+    j["file"] = e.file;
+    j["text"] = e.text;
+    // Guided practice has no level and shows no figures: only what its
+    // record measures is kept of it.
+    const bool drill = e.kind != "guided";
+    if (drill) j["level"] = e.level;
+    j["mode"] = e.mode;
+    j["record"] = e.record;
+    j["start_s"] = e.start_s;
+    j["end_s"] = e.end_s;
+    j["ended"] = e.ended;
+    json lines = json::array();
+    for (const line_entry& l : e.lines) {
+        json line = {{"result", l.result}};
+        if (drill) {
+            line["pct"] = l.pct;
+            line["burst"] = l.burst;
+            line["average"] = l.average;
+            line["best"] = l.best;
+            line["correct"] = l.correct;
+            line["errors"] = l.errors;
+        }
+        if (l.measured) {
+            line["measured"] = {{"first_key_s", l.measured->first_key_s},
+                                {"enter_s", l.measured->enter_s},
+                                {"gross_wpm", l.measured->gross_wpm},
+                                {"net_wpm", l.measured->net_wpm}};
+        }
+        lines.push_back(std::move(line));
+    }
+    j["lines"] = std::move(lines);
+    if (drill) {
+        j["best_burst"] = e.best_burst;
+        j["typed"] = e.typed;
+        j["wrong_keys"] = e.wrong_keys;
+    }
+    json keys = json::object();
+    for (const auto& [character, k] : e.keys) {
+        json key = {{"presses", k.presses}, {"wrong", k.wrong}, {"instead", k.instead}, {"timed", k.timed}};
+        // A character only ever typed first in its line has no time.
+        key["median_ms"] = k.timed > 0 ? json(k.median_ms) : json(nullptr);
+        key["mean_ms"] = k.timed > 0 ? json(k.mean_ms) : json(nullptr);
+        keys[character] = std::move(key);
+    }
+    j["keys"] = std::move(keys);
+    j["files"] = e.files;
+    return j;
+}
+
+template <typename T>
+void take(const json& j, const char* name, T* out) {
+    j.at(name).get_to(*out);
+}
+
+// A field that guided practice leaves out.
+template <typename T>
+void take_drill(const json& j, const char* name, bool drill, T* out) {
+    if (drill || j.contains(name)) take(j, name, out);
+}
+
+history_entry entry_from(const json& j) {
+    history_entry e;
+    take(j, "format", &e.format);
+    if (e.format != history_format)
+        throw std::runtime_error("format " + std::to_string(e.format) + " is not known");
+    take(j, "when", &e.when);
+    take(j, "version", &e.version);
+    take(j, "where", &e.where);
+    take(j, "kind", &e.kind);
+    take(j, "file", &e.file);
+    take(j, "text", &e.text);
+    const bool drill = e.kind != "guided";
+    take_drill(j, "level", drill, &e.level);
+    take(j, "mode", &e.mode);
+    take(j, "record", &e.record);
+    take(j, "start_s", &e.start_s);
+    take(j, "end_s", &e.end_s);
+    take(j, "ended", &e.ended);
+    for (const json& line : j.at("lines")) {
+        line_entry l;
+        take(line, "result", &l.result);
+        take_drill(line, "pct", drill, &l.pct);
+        take_drill(line, "burst", drill, &l.burst);
+        take_drill(line, "average", drill, &l.average);
+        take_drill(line, "best", drill, &l.best);
+        take_drill(line, "correct", drill, &l.correct);
+        take_drill(line, "errors", drill, &l.errors);
+        if (line.contains("measured")) {
+            const json& m = line.at("measured");
+            measured_line measured;
+            take(m, "first_key_s", &measured.first_key_s);
+            take(m, "enter_s", &measured.enter_s);
+            take(m, "gross_wpm", &measured.gross_wpm);
+            take(m, "net_wpm", &measured.net_wpm);
+            l.measured = measured;
+        }
+        e.lines.push_back(std::move(l));
+    }
+    take_drill(j, "best_burst", drill, &e.best_burst);
+    take_drill(j, "typed", drill, &e.typed);
+    take_drill(j, "wrong_keys", drill, &e.wrong_keys);
+    for (const auto& [character, k] : j.at("keys").items()) {
+        key_entry key;
+        take(k, "presses", &key.presses);
+        take(k, "wrong", &key.wrong);
+        take(k, "instead", &key.instead);
+        if (k.contains("timed")) take(k, "timed", &key.timed);
+        if (!k.at("median_ms").is_null()) take(k, "median_ms", &key.median_ms);
+        if (!k.at("mean_ms").is_null()) take(k, "mean_ms", &key.mean_ms);
+        e.keys[character] = std::move(key);
+    }
+    if (j.contains("files")) take(j, "files", &e.files);
+    return e;
+}
+
+std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// Writes all of bytes to fd, a short write continued.
+bool write_all(int fd, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool make_dirs(const std::string& dir, std::string* error) {
+    std::error_code code;
+    fs::create_directories(dir, code);
+    if (code) {
+        *error = "cannot make " + dir + ": " + code.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string to_json_line(const history_entry& entry) {
+    // Every key a game holds is below 0x80; a stray byte is replaced rather
+    // than let the whole line fail.
+    return entry_json(entry).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+bool from_json_line(const std::string& line, history_entry* entry, std::string* error) {
+    try {
+        const json j = json::parse(line);
+        if (!j.is_object()) throw std::runtime_error("not an object");
+        *entry = entry_from(j);
+        return true;
+    } catch (const std::exception& e) {
+        *error = e.what();
+        return false;
+    }
+}
+
+std::string default_history_dir() { return pc::realtime::player_data_folder(); }
+
+std::string append_history_line(const history_place& place, const std::string& line) {
+    std::string error;
+    if (!make_dirs(place.dir, &error)) return error;
+    const std::string path = place.history_file();
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return errno_text("cannot open " + path);
+    // The lock keeps a reader's view and other writers from meeting a line
+    // half written, on file systems where one write is not whole.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
+    // A line torn by a crash is ended first, so that it spoils only itself.
+    std::string whole = line + "\n";
+    struct stat info {};
+    const bool sized = ::fstat(fd, &info) == 0;
+    char last = '\n';
+    if (sized && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
+        whole.insert(whole.begin(), '\n');
+    std::string result;
+    if (!write_all(fd, whole.data(), whole.size())) {
+        result = errno_text("cannot write " + path);
+        // What a full disk let through is taken back: no half line is left.
+        if (sized) (void)!::ftruncate(fd, info.st_size);
+    } else if (::fsync(fd) != 0) {
+        result = errno_text("cannot sync " + path);
+    }
+    ::flock(fd, LOCK_UN);
+    if (::close(fd) != 0 && result.empty()) result = errno_text("cannot close " + path);
+    return result;
+}
+
+bool read_whole_file(const std::string& path, std::string* bytes) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) return false;
+    bytes->clear();
+    char chunk[1 << 14];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes->append(chunk, got);
+    const bool whole = std::ferror(in) == 0;
+    std::fclose(in);
+    return whole;
+}
+
+std::string sha256_hex(const std::string& bytes) {
+    // The digest's own functions, not the library's provider machinery: they
+    // link a few kilobytes into the game rather than tables the start-up
+    // relocates (a megabyte and more of resident memory).
+    SHA256_CTX context;
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256_Init(&context);
+    SHA256_Update(&context, bytes.data(), bytes.size());
+    SHA256_Final(digest, &context);
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : digest) {
+        text += hex[byte >> 4];
+        text += hex[byte & 15];
+    }
+    return text;
+}
+
+std::string store_text(const history_place& place, const std::string& bytes, std::string* error) {
+    const std::string hash = sha256_hex(bytes);
+    if (!make_dirs(place.texts_dir(), error)) return {};
+    const std::string path = place.texts_dir() + "/" + hash;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::size_t>(info.st_size) == bytes.size())
+        return hash;
+    // Written aside and renamed into place: a text is there whole or not at all.
+    const std::string aside = path + ".part" + std::to_string(::getpid());
+    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return *error = errno_text("cannot write " + aside), std::string();
+    const bool written = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    const int saved = errno;
+    if (::close(fd) != 0 || !written || ::rename(aside.c_str(), path.c_str()) != 0) {
+        errno = written ? errno : saved;
+        *error = errno_text("cannot write " + path);
+        ::unlink(aside.c_str());
+        return {};
+    }
+    return hash;
+}
+
+read_history_result read_history(const history_place& place) {
+    read_history_result result;
+    std::ifstream in(place.history_file(), std::ios::binary);
+    if (!in) {
+        result.missing = true;
+        return result;
+    }
+    std::string line;
+    std::size_t number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.empty()) continue;
+        history_entry entry;
+        std::string error;
+        if (!from_json_line(line, &entry, &error)) {
+            result.warnings.push_back(place.history_file() + ":" + std::to_string(number) +
+                                      ": skipped, not a whole history line (" + error + ")");
+            result.skipped.push_back(number);
+            result.torn_end = in.eof();
+            continue;
+        }
+        result.entries.push_back(std::move(entry));
+        result.line_numbers.push_back(number);
+    }
+    return result;
+}
+
+}  // namespace progress

@@ -1,0 +1,124 @@
+// A player's progress: the history of every game kept, one JSON object a
+// line in history.jsonl, beside the records the games were played in and the
+// practice texts they were played with (docs/progress.md describes the files).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace progress {
+
+// The format number that every history line begins with.
+constexpr int history_format = 1;
+
+// A line's speed measured on the machine clock, to the millisecond, from its
+// first key to its end (its Enter, or the moment it was lost), five characters
+// to a word: gross counts every key judged in the line, net is gross less one
+// word a minute for each wrong key (never below 0). Both are 0 when the first
+// key ended the line. Absent for a line without a key.
+struct measured_line {
+    double first_key_s = 0;  // seconds on the record's clock
+    double enter_s = 0;
+    double gross_wpm = 0;
+    double net_wpm = 0;
+};
+
+// One line of a game as the game showed it (result "typed" or "lost"), and
+// what its record measures of it. The shown figures are the game's own
+// (whole seconds from the line's appearance: a line under a second shows 0).
+struct line_entry {
+    std::string result;  // "typed" or "lost"
+    int pct = 0;
+    int burst = 0;
+    int average = 0;
+    int best = 0;
+    int correct = 0;
+    int errors = 0;
+    std::optional<measured_line> measured;
+};
+
+// What the record holds of one character that should have been typed.
+struct key_entry {
+    int presses = 0;                     // keys judged where it was expected
+    int wrong = 0;                       // of them wrong
+    std::map<std::string, int> instead;  // the wrong keys typed in its place
+    double median_ms = 0;                // time from the key before in its line,
+    double mean_ms = 0;                  // over the keys judged with one before
+    int timed = 0;                       // how many had one (0: no time known)
+};
+
+// One kept game.
+struct history_entry {
+    int format = history_format;
+    std::string when;     // UTC moment, ISO 8601 with the local offset
+    std::string version;  // the program's version
+    std::string where;    // "window", "terminal", "page" or "simulator"
+    std::string kind;     // "drill" or "guided"
+    std::string file;     // the practice file's DOS name
+    std::string text;     // SHA-256 of the practice text's bytes, hex (texts/<hash>)
+    int level = 0;        // 2 to 4; 0 for guided practice
+    std::string mode;     // "CGA", "EGA", "VGA" or "Hercules"
+    std::string record;   // the record, relative to the history folder
+    double start_s = 0;   // the game's start and end on the record's clock
+    double end_s = 0;
+    std::string ended;  // "report" (the last line played), "escape"; guided: "done", "escape"
+    std::vector<line_entry> lines;
+    int best_burst = 0;                     // the end report's (drill)
+    int typed = 0;                          // correct keys, as the report's summary counts them
+    std::map<std::string, int> wrong_keys;  // the report's tally by character
+    std::map<std::string, key_entry> keys;  // by character that should have been typed
+    // Every practice file the run had opened by the game's end, by the name
+    // the game opened it with, to the hash of its text: what a replay needs.
+    std::map<std::string, std::string> files;
+};
+
+// The history entry as one JSON line, without its newline.
+std::string to_json_line(const history_entry& entry);
+// Reads one JSON line; false with *error set when it is not a history entry.
+bool from_json_line(const std::string& line, history_entry* entry, std::string* error);
+
+// Where the history lives: history.jsonl, records/ and texts/ in dir.
+struct history_place {
+    std::string dir;
+    std::string history_file() const { return dir + "/history.jsonl"; }
+    std::string records_dir() const { return dir + "/records"; }
+    std::string texts_dir() const { return dir + "/texts"; }
+};
+
+// The player's data folder (platform/realtime/lesson_folder.h):
+// $XDG_DATA_HOME/driftkey, or ~/.local/share/driftkey when it is unset,
+// empty or relative; empty when neither that nor HOME is known.
+std::string default_history_dir();
+
+// Appends line and a newline to the history file whole: one write with
+// O_APPEND under an advisory lock, then fsync. Creates the folder and the file
+// as needed. Returns an empty string, or what went wrong.
+std::string append_history_line(const history_place& place, const std::string& line);
+
+// Reads the whole of the host file at path into *bytes; false if it cannot.
+// (C streams: the game's process never starts the C++ streams' locales.)
+bool read_whole_file(const std::string& path, std::string* bytes);
+
+// The SHA-256 of bytes, in lower-case hex.
+std::string sha256_hex(const std::string& bytes);
+// Stores bytes once under texts/<sha256>; returns the hash, or an empty
+// string with *error set.
+std::string store_text(const history_place& place, const std::string& bytes, std::string* error);
+
+// A history as read: its entries with their line numbers (from 1), and one
+// warning for each line skipped as torn or garbled.
+struct read_history_result {
+    std::vector<history_entry> entries;
+    std::vector<std::size_t> line_numbers;
+    std::vector<std::string> warnings;
+    std::vector<std::size_t> skipped;  // the line numbers of the lines skipped
+    bool torn_end = false;             // the last line skipped had no newline (a write cut short)
+    bool missing = false;              // no history file at all
+};
+read_history_result read_history(const history_place& place);
+
+}  // namespace progress

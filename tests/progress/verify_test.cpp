@@ -1,0 +1,162 @@
+// The replay proof: a history the golden games left is proved by its
+// records, and each kind of damage is named by its line.
+#include "progress/verify.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "app/startup.h"
+#include "scratch_files.h"
+
+namespace fs = std::filesystem;
+using progress_test::read_file;
+using progress_test::scratch_dir;
+
+namespace {
+
+std::vector<std::string> history_lines(const progress::history_place& place) {
+    std::vector<std::string> lines;
+    std::ifstream in(place.history_file());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+void write_lines(const progress::history_place& place, const std::vector<std::string>& lines) {
+    std::ofstream out(place.history_file(), std::ios::trunc);
+    for (const std::string& line : lines) out << line << "\n";
+}
+
+// A history of three games (two drill games, one guided practice), each from a
+// run of its own, as driftkey-sim --history leaves it; made once for all.
+class Verify : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        made_ = scratch_dir();
+        for (const char* game : {"clean-beginner", "wrong-keys-lost-line", "guided-practice"}) {
+            const std::string command = std::string(DRIFTKEY_SIM) +
+                                        " --dir " GOLDEN_DIR " --script " GOLDEN_DIR "/" + game +
+                                        ".rec --history " + made_ + "/history >/dev/null";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        }
+    }
+    static void TearDownTestSuite() { fs::remove_all(made_); }
+
+    void SetUp() override {
+        place_.dir = made_ + "/copy-" + std::to_string(counter_++);
+        fs::copy(made_ + "/history", place_.dir, fs::copy_options::recursive);
+        lines_ = history_lines(place_);
+        ASSERT_EQ(lines_.size(), 3u);
+    }
+    void TearDown() override { fs::remove_all(place_.dir); }
+
+    progress::verify_report verify() { return progress::verify_history(place_, driftkey::driftkey_main, 2); }
+
+    // The record a history line names.
+    std::string record_of(std::size_t line) {
+        progress::history_entry entry;
+        std::string error;
+        EXPECT_TRUE(progress::from_json_line(lines_[line], &entry, &error)) << error;
+        return place_.dir + "/" + entry.record;
+    }
+
+    static inline std::string made_;
+    static inline int counter_ = 0;
+    progress::history_place place_;
+    std::vector<std::string> lines_;
+};
+
+void expect_findings(const progress::verify_report& report,
+                     const std::vector<std::pair<std::size_t, std::string>>& wanted) {
+    ASSERT_EQ(report.findings.size(), wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        EXPECT_EQ(report.findings[i].line_number, wanted[i].first);
+        EXPECT_NE(report.findings[i].message.find(wanted[i].second), std::string::npos)
+            << report.findings[i].message;
+    }
+}
+
+}  // namespace
+
+TEST_F(Verify, TheRecordsProveTheirHistory) {
+    const progress::verify_report report = verify();
+    EXPECT_TRUE(report.ok()) << report.findings.front().message;
+    EXPECT_EQ(report.entries, 3u);
+    EXPECT_EQ(report.reproduced, 3u);
+    EXPECT_EQ(report.records, 3u);
+}
+
+TEST_F(Verify, ALineChangedByOneDigitIsNamed) {
+    // The second game's first line showed a burst of 30.
+    const std::size_t at = lines_[1].find("\"burst\":30");
+    ASSERT_NE(at, std::string::npos);
+    lines_[1].replace(at, 10, "\"burst\":31");
+    write_lines(place_, lines_);
+    const progress::verify_report report = verify();
+    expect_findings(report, {{2, "lines[1].burst: kept 31, replayed 30"}});
+    EXPECT_EQ(report.reproduced, 2u);
+}
+
+TEST_F(Verify, AMomentMovedOrAFigureAddedIsNamed) {
+    // The moment a game starts picks its game out of the record; a measured
+    // figure stands for the record's keys.
+    const std::size_t start = lines_[0].find("\"start_s\":9.3");
+    const std::size_t gross = lines_[2].find("\"gross_wpm\":");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(gross, std::string::npos);
+    lines_[0].replace(start, 13, "\"start_s\":9.4");
+    lines_[2].insert(gross + 12, "1");
+    write_lines(place_, lines_);
+    expect_findings(verify(), {{1, "has no game that starts at"}, {3, "gross_wpm"}});
+}
+
+TEST_F(Verify, AMissingRecordOrTextIsNamed) {
+    fs::remove(record_of(0));
+    progress::history_entry guided;
+    std::string error;
+    ASSERT_TRUE(progress::from_json_line(lines_[2], &guided, &error));
+    // The guided run's text is the drill runs' too: all three lose it.
+    fs::remove(place_.texts_dir() + "/" + guided.text);
+    expect_findings(verify(), {{1, "its record"}, {2, "practice text"}, {3, "practice text"}});
+}
+
+TEST_F(Verify, AHistoryWhoseRecordsAreGoneSaysSo) {
+    fs::remove_all(place_.records_dir());
+    const progress::verify_report report = verify();
+    ASSERT_EQ(report.findings.size(), 4u);
+    EXPECT_EQ(report.findings[0].line_number, 0u);
+    EXPECT_NE(report.findings[0].message.find("the records are gone"), std::string::npos);
+
+    fs::remove(place_.history_file());
+    expect_findings(verify(), {{0, "there is no history"}});
+}
+
+TEST_F(Verify, AGarbledLineIsDamageButATornEndIsOnlyAWarning) {
+    std::vector<std::string> lines = lines_;
+    lines.insert(lines.begin() + 1, "{\"format\":1,");
+    write_lines(place_, lines);
+    std::ofstream(place_.history_file(), std::ios::app) << lines_[0].substr(0, 30);
+    const progress::verify_report report = verify();
+    expect_findings(report, {{2, "not a whole history line"}});
+    EXPECT_EQ(report.warnings.size(), 2u);
+    EXPECT_EQ(report.reproduced, 3u);
+}
+
+TEST_F(Verify, AnEditedRecordDoesNotReproduce) {
+    // A key of the first line struck 10 ms later.
+    std::string record = read_file(record_of(0));
+    const std::size_t at = record.find("at 11.4");
+    ASSERT_NE(at, std::string::npos);
+    record.replace(at, 7, "at 11.5");
+    std::ofstream(record_of(0), std::ios::trunc) << record;
+    const progress::verify_report report = verify();
+    ASSERT_EQ(report.findings.size(), 1u);
+    EXPECT_EQ(report.findings[0].line_number, 1u);
+    EXPECT_NE(report.findings[0].message.find("does not reproduce"), std::string::npos)
+        << report.findings[0].message;
+}
