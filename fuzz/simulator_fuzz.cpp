@@ -3,7 +3,9 @@
 // script, a NUL, and the practice file. Every file the run reads or writes is
 // in the scratch folder: the run's current folder, where the script's shots
 // and dumps land (a script that names a place outside it is not run). The
-// program must end with one of its statuses, the speaker silenced.
+// program must end with one of its statuses or one the script's stop asked
+// for, the speaker silenced.
+#include <algorithm>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -67,7 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         opts, [&] { return driftkey::driftkey_main(static_cast<int>(words.size()), argv.data()); });
     fuzz::require(result.script_error.empty(), "a script that parses runs");
     const int status = result.status;
-    fuzz::require(status == 0 || status == 1 || status == 124 || status == 255,
+    const bool stopped_with_it =
+        std::any_of(parsed.events.begin(), parsed.events.end(), [&](const pc::script_event& event) {
+            return event.what == pc::script_event::kind::stop && event.status == status;
+        });
+    fuzz::require(status == 0 || status == 1 || status == 124 || status == 255 || stopped_with_it,
                   "the program ends with a known status");
     fuzz::require(pc::the_machine().speaker_hz == 0, "the speaker is silent at the end");
     return 0;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/game_loop.h"
 #include "effects/star_field.h"
@@ -205,6 +206,14 @@ void show_usage() {
     pc::printf("They should be simple text, ASCII, files; not\n");
     pc::printf("word processor files.  See the typing practice file DRIFTKEY.DAT\n");
     pc::printf("for more details on what the file format should look like.\n");
+}
+
+std::string practice_file_argument(const std::vector<std::string>& args) {
+    std::string name = "DRIFTKEY.DAT";
+    for (const std::string& arg : args) {
+        if (!arg.empty() && arg[0] != '-') name = arg;
+    }
+    return name;
 }
 
 int driftkey_main(int argc, char** argv) {

@@ -3,6 +3,9 @@
 // loads the practice file, chooses the display and opens graphics.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace driftkey {
 
 // The program's entry. argv[0] is the program's name, argv[1] to
@@ -15,6 +18,11 @@ namespace driftkey {
 // practice file, 1 after "No RAM for text buffer!" and after the message that
 // no supported display was found.
 int driftkey_main(int argc, char** argv);
+
+// The practice file that the command line args (argv[1] on) has the game
+// load: the last argument that is not a switch, DRIFTKEY.DAT when there is
+// none. For the host programs, which keep their own outputs off it.
+std::string practice_file_argument(const std::vector<std::string>& args);
 
 // Clears the text screen, shows the banner, the copyright line and the
 // author's box, waits for any one key and clears the screen again.

@@ -70,11 +70,13 @@ bool write_host_stdout(const std::string& out) {
     pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
     const bool written =
         std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
-    if (!written && errno == EPIPE) {
+    const int failure = errno;
+    if (!written && failure == EPIPE) {
         const timespec no_wait{};
         sigtimedwait(&pipe_signal, nullptr, &no_wait);
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = failure;  // why it failed, for the caller
     return written;
 }
 
@@ -96,6 +98,7 @@ void mirror_write(const char* bytes, std::size_t count) {
         m.captured_stdout += out;
     } else if (!m.stdout_closed && !write_host_stdout(out)) {
         m.stdout_closed = true;
+        m.stdout_errno = errno;
     }
     m.stdout_line_open = bytes[count - 1] != '\n';
 }

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/internal.h"
 
 namespace fs = std::filesystem;
@@ -98,9 +99,11 @@ std::vector<std::string> split_dos_path(const std::string& path, bool* absolute)
     return parts;
 }
 
-// Resolves the DOS directory parts to a host directory; false when one is missing.
-bool resolve_parts(const std::vector<std::string>& parts, bool absolute, fs::path* out) {
-    fs::path at = absolute ? fs::path("/") : fs::path(the_machine().config.working_dir);
+// Resolves the DOS directory parts to a host directory from working_dir;
+// false when one is missing.
+bool resolve_parts_from(const fs::path& working_dir, const std::vector<std::string>& parts, bool absolute,
+                        fs::path* out) {
+    fs::path at = absolute ? fs::path("/") : working_dir;
     for (const std::string& part : parts) {
         if (part == ".") continue;
         if (part == "..") {
@@ -113,6 +116,10 @@ bool resolve_parts(const std::vector<std::string>& parts, bool absolute, fs::pat
     }
     *out = at;
     return true;
+}
+
+bool resolve_parts(const std::vector<std::string>& parts, bool absolute, fs::path* out) {
+    return resolve_parts_from(the_machine().config.working_dir, parts, absolute, out);
 }
 
 bool resolve_dos_path(const char* name, fs::path* out) {
@@ -219,6 +226,20 @@ void reset_files() {
     open_files.clear();
 }
 }  // namespace detail
+
+namespace cli {
+
+fs::path dos_host_path(const std::string& working_dir, const std::string& dos_name) {
+    bool absolute = false;
+    const std::vector<std::string> parts = split_dos_path(dos_name, &absolute);
+    fs::path found;
+    if (!parts.empty() && resolve_parts_from(working_dir, parts, absolute, &found)) return found;
+    fs::path made = absolute ? fs::path("/") : fs::path(working_dir);
+    for (const std::string& part : parts) made /= part;
+    return made;
+}
+
+}  // namespace cli
 
 FILE* fopen(const char* name, const char* mode) {
     spend(detail::cost_us::file_open);

@@ -183,6 +183,8 @@ struct machine {
     bool stdout_line_open = false;
     // A write to the host's standard output failed: the mirror has stopped.
     bool stdout_closed = false;
+    // Why it failed (errno): EPIPE when its reader has gone.
+    int stdout_errno = 0;
 };
 
 machine& the_machine();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "platform/command_line.h"
 #include "platform/machine.h"
 #include "platform/realtime/lesson_folder.h"
 #include "platform/realtime/realtime.h"
@@ -60,16 +61,26 @@ bool choose_folder(const std::string& dir_option, const std::vector<std::string>
     return true;
 }
 
+// What --help and --version print: a status of their own when standard
+// output did not take it.
+int printed(bool written) { return written ? 0 : pc::output_failure_status; }
+
 int show_help() {
     std::fputs(pc::realtime::host_options_text, stdout);
     std::fputs("the game's own:\n", stdout);
-    std::fflush(stdout);
+    if (!pc::cli::standard_output_written("driftkey")) return printed(false);
     // The game's usage text, from a machine with no backend: nothing opens.
     pc::reset_machine(pc::machine_config{}, nullptr);
-    return pc::run_program([] {
+    pc::run_program([] {
         driftkey::show_usage();
         return 0;
     });
+    if (pc::the_machine().stdout_closed) {
+        std::fprintf(stderr, "driftkey: cannot write standard output: %s\n",
+                     std::strerror(pc::the_machine().stdout_errno));
+        return printed(false);
+    }
+    return printed(pc::cli::standard_output_written("driftkey"));
 }
 
 }  // namespace
@@ -77,14 +88,14 @@ int show_help() {
 int main(int argc, char** argv) {
     // Before any file is opened: a closed standard descriptor must not be
     // taken by the record or the trace.
-    pc::realtime::open_standard_descriptors();
+    pc::cli::open_standard_descriptors();
     pc::realtime::host_options opts;
     std::string why;
     if (!pc::realtime::parse_host_options(argc, argv, &opts, &why)) return refuse(why);
     if (opts.help) return show_help();
     if (opts.version) {
         std::printf("DRIFT-KEY 2 %s\n", DRIFTKEY_VERSION);
-        return 0;
+        return printed(pc::cli::standard_output_written("driftkey"));
     }
 
     // Everything that can fail is done before the game starts.
@@ -101,6 +112,16 @@ int main(int argc, char** argv) {
         config.replay = pc::input_events(record);
     }
     if (!choose_folder(opts.dir, game_args, &config.working_dir, &why)) return refuse(why);
+    // No output may be written over another, the record replayed or the
+    // practice file before the game has read them.
+    const std::vector<pc::cli::named_file> files{
+        {opts.replay_path, "--replay", false},
+        {opts.trace_path, "--trace", true},
+        {opts.record_path, "--record", true},
+        {pc::cli::dos_host_path(config.working_dir, driftkey::practice_file_argument(game_args)).string(),
+         "the practice file", false},
+    };
+    if (!pc::cli::files_apart(files, &why)) return refuse(why);
     std::unique_ptr<pc::line_output> trace;
     std::unique_ptr<pc::line_output> record;
     if (!opts.trace_path.empty() &&

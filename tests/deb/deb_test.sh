@@ -92,20 +92,7 @@ check "the manual page names the installed lesson folder" zgrep -qF "$lessons/" 
 check "the installed checker passes an installed lesson" [ $? -eq 0 ]
 first=$(sed -n '/^;/d; p; q' "$lessons/HOMEROW.DAT")
 check "... and lists its first practice line" has_line "$work/check.txt" "   1  $first"
-cat >"$work/play.script" <<'END'
-key Enter
-wait 5s
-key Enter
-wait 1s
-key Esc
-wait 1s
-key 2
-wait 3s
-key Esc
-wait 2s
-key n
-END
-/usr/games/driftkey-sim --dir "$lessons" --idle 5 --script "$work/play.script" --trace "$work/sim.trace" \
+/usr/games/driftkey-sim --dir "$lessons" --idle 5 --script "$here/../install/short-game.script" --trace "$work/sim.trace" \
   -- HOMEROW.DAT >/dev/null 2>&1
 check "the installed simulator plays an installed lesson to the end" [ $? -eq 0 ]
 check "... whose first practice line falls" grep -qF "\"$first\\r\"" "$work/sim.trace"

@@ -70,6 +70,9 @@ TEST_F(HostOptions, EveryBadRecordOrOptionIsOneLineAndStatusTwoBeforeTheGame) {
          "cannot write none/trace.txt: No such file or directory"},
         {"--trace trace.txt --record none/game.rec", "cannot write none/game.rec: No such file or directory"},
         {"--mute --sound LESSON.DAT", "unknown option --sound (driftkey --help lists the options)"},
+        {"--dir missing", "--dir missing: not a folder"},
+        {"--dir unordered.rec", "--dir unordered.rec: not a folder"},
+        {"--menu --replay later.rec", "--menu and --replay do not go together: the record holds its keys"},
         {"--replay later.rec -V",
          "a replay plays the record's own game arguments: give none after --replay FILE"},
     };
@@ -165,6 +168,56 @@ TEST_F(HostOptions, VersionAndHelpPrintAndEnd) {
     // Then the game's own usage text.
     EXPECT_NE(out_.find("Call format for DRIFT-KEY 2 is as follows:"), std::string::npos) << out_;
     EXPECT_EQ(err_, "");
+}
+
+// An output named after another output, the record replayed or the practice
+// file would be written over it before it is read: refused, the file as it was.
+// The game finds its practice file without regard to case: lesson.dat is
+// LESSON.DAT, and so is a hard link to it.
+TEST_F(HostOptions, AnOutputThatIsAnotherFileOfTheGameIsRefused) {
+    write("mine.rec", "record 1\nevery 0us\nat 1s end 0\n");
+    write("LESSON.DAT", "asdf jkl;\n");
+    write("DRIFTKEY.DAT", "fdsa ;lkj\n");
+    fs::create_hard_link(dir_ / "LESSON.DAT", dir_ / "linked.txt");
+    const std::pair<const char*, const char*> cases[] = {
+        {"--record same --trace same", "--trace and --record name one file, same"},
+        {"--replay mine.rec --trace mine.rec", "--replay and --trace name one file, mine.rec"},
+        {"--trace LESSON.DAT LESSON.DAT", "--trace and the practice file name one file, LESSON.DAT"},
+        {"--record linked.txt -V lesson.dat", "--record and the practice file name one file, linked.txt"},
+        {"--trace DRIFTKEY.DAT", "--trace and the practice file name one file, DRIFTKEY.DAT"},
+        {"--trace ./sub/../same --record same", "--trace and --record name one file, ./sub/../same"},
+    };
+    fs::create_directory(dir_ / "sub");
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(run(args), 2);
+        EXPECT_EQ(err_, std::string("driftkey: ") + message + ": give each output a file of its own\n");
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "same"));
+    EXPECT_EQ(slurp(dir_ / "mine.rec"), "record 1\nevery 0us\nat 1s end 0\n");
+    EXPECT_EQ(slurp(dir_ / "LESSON.DAT"), "asdf jkl;\n");
+    EXPECT_EQ(slurp(dir_ / "DRIFTKEY.DAT"), "fdsa ;lkj\n");
+    // The null device takes both outputs: nothing is mixed there.
+    EXPECT_EQ(run("--trace /dev/null --record /dev/null HELP", "\\r"), 0) << err_;
+}
+
+// Standard output that takes nothing (a full disk) fails each program's
+// printing with a status of its own and the cause, never 0.
+TEST_F(HostOptions, EveryProgramFailsWhenStandardOutputTakesNothing) {
+    const std::pair<std::string, const char*> cases[] = {
+        {std::string(DRIFTKEY_PATH) + " --help", "driftkey"},
+        {std::string(DRIFTKEY_PATH) + " --version", "driftkey"},
+        {std::string(DRIFTKEY_SIM_PATH) + " --help", "driftkey-sim"},
+        {std::string(DRIFTKEY_SIM_PATH) + " --version", "driftkey-sim"},
+    };
+    for (const auto& [command, program] : cases) {
+        SCOPED_TRACE(command);
+        const int status =
+            std::system((command + " >/dev/full 2>'" + (dir_ / "err.txt").string() + "'").c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 3);
+        EXPECT_EQ(slurp(dir_ / "err.txt"),
+                  std::string(program) + ": cannot write standard output: No space left on device\n");
+    }
 }
 
 }  // namespace

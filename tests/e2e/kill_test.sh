@@ -10,12 +10,9 @@ driftkey=$(realpath "$1") sim=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export LSAN_OPTIONS
-deadline_s=${WINDOW_TEST_DEADLINE_S:-40}
 ulimit -c 0  # a SIGSEGV leaves no core behind
-
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+. "$here/x_session.sh"
+poll_s=0.05
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -27,25 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
-poll() {  # poll COMMAND...: every 50 ms until it holds or the deadline passes
-  end_s=$(($(date +%s) + deadline_s))
-  until "$@"; do
-    [ "$(date +%s)" -ge "$end_s" ] && return 1
-    sleep 0.05
-  done
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-poll test -s "$work/display" || { echo "FAILED: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
-unset WAYLAND_DISPLAY
+start_x 1024x768 || exit 1
 mkdir "$work/run"
 cp "$here/../golden/GOLDEN.DAT" "$work/run/DRIFTKEY.DAT"
 

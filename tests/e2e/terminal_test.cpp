@@ -48,9 +48,12 @@ termios cooked_mode() {
 
 // Where the program's standard streams go besides the terminal.
 enum class wiring {
-    terminal,       // standard input and output are the terminal
-    input_ended,    // standard input is empty (/dev/null)
-    output_closed,  // standard output is a pipe that nobody reads any more
+    terminal,          // standard input and output are the terminal
+    input_ended,       // standard input is empty (/dev/null)
+    output_closed,     // standard output is a pipe that nobody reads any more
+    input_unreadable,  // standard input is a folder: every read fails
+    output_full,       // standard output is /dev/full
+    job,               // the program is a job of a shell: a process group of its own in the foreground
 };
 
 class terminal_run {
@@ -59,6 +62,7 @@ public:
     // pseudo-terminal, with no display.
     terminal_run(const std::string& dir, std::vector<std::string> argv, wiring wired = wiring::terminal)
         : initial_(cooked_mode()) {
+        if (wired == wiring::job && pipe(job_ends_) != 0) ADD_FAILURE() << "no pipe";
         pid_ = forkpty(&master_, nullptr, &initial_, nullptr);
         if (pid_ == 0) {
             unsetenv("DISPLAY");
@@ -73,6 +77,9 @@ public:
             const rlimit no_core{0, 0};
             setrlimit(RLIMIT_CORE, &no_core);
             if (wired == wiring::input_ended) dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+            if (wired == wiring::input_unreadable) dup2(open(".", O_RDONLY | O_DIRECTORY), STDIN_FILENO);
+            if (wired == wiring::output_full) dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+            if (wired == wiring::job) run_as_job();
             if (wired == wiring::output_closed) {
                 int ends[2];
                 if (pipe(ends) != 0) _exit(126);
@@ -84,6 +91,11 @@ public:
             args.push_back(nullptr);
             execv(args[0], args.data());
             _exit(127);
+        }
+        if (wired == wiring::job) {
+            close(job_ends_[1]);
+            if (read(job_ends_[0], &job_, sizeof job_) != static_cast<ssize_t>(sizeof job_)) job_ = -1;
+            close(job_ends_[0]);
         }
         // The slave side, kept open here to read its mode after the program ends.
         slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
@@ -114,7 +126,26 @@ public:
     void type(const std::string& keys) {
         ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
-    void signal(int sig) { kill(pid_, sig); }
+    void signal(int sig) { kill(job_ > 0 ? job_ : pid_, sig); }
+
+    // Whether the program is stopped (true) or running (false) within 10 s;
+    // /proc tells, as the program is no child of this process as a job.
+    bool stopped_within(bool stopped) {
+        for (int i = 0; i < 200; ++i) {
+            std::ifstream stat("/proc/" + std::to_string(job_ > 0 ? job_ : pid_) + "/stat");
+            std::string pid, name, state;
+            stat >> pid >> name >> state;
+            if ((state == "T") == stopped) return true;
+            read_until("\x01never", 0.05);
+        }
+        return false;
+    }
+    // Whether the terminal is in the program's raw mode now.
+    bool raw_now() const {
+        termios now{};
+        tcgetattr(slave_, &now);
+        return (now.c_lflag & (ICANON | ECHO)) == 0 && (now.c_iflag & ICRNL) == 0;
+    }
 
     // The program's exit status; -1 when it died of a signal, or did not end
     // within 10 s (a guard against a hang, not a measure).
@@ -138,6 +169,26 @@ public:
     const std::string& output() const { return output_; }
 
 private:
+    // In the new terminal's session leader: starts the program as a shell
+    // starts a job, in a process group of its own in the foreground, stays
+    // its parent (so that the group can be stopped), tells the test its
+    // process, and ends with its status.
+    void run_as_job() {
+        const pid_t job = fork();
+        if (job == 0) {
+            setpgid(0, 0);
+            std::signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(STDIN_FILENO, getpid());
+            std::signal(SIGTTOU, SIG_DFL);
+            return;  // on to exec the program
+        }
+        setpgid(job, job);
+        [[maybe_unused]] const ssize_t told = write(job_ends_[1], &job, sizeof job);
+        int status = 0;
+        while (waitpid(job, &status, 0) == job && !WIFEXITED(status) && !WIFSIGNALED(status)) {}
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+
     // Waits for the program to end; its wait status.
     int wait_end() {
         for (int i = 0; i < 200 && !ended_; ++i) {
@@ -148,6 +199,8 @@ private:
     }
 
     pid_t pid_ = -1;
+    pid_t job_ = -1;  // the program when it runs as a job
+    int job_ends_[2] = {-1, -1};
     int master_ = -1;
     int slave_ = -1;
     termios initial_;
@@ -271,6 +324,50 @@ TEST_F(TerminalDriftkey, KeysAreReadRawWithoutEcho) {
     ASSERT_TRUE(run.read_until("DRIFTKEY [file] [-mode]")) << run.output();
     EXPECT_NE(run.output()[before], 'x') << run.output().substr(before);
     EXPECT_EQ(run.status(), 0);
+}
+
+// Standard input that cannot be read is the end of the keyboard input, as
+// an ended one is: the program ends at the first key it waits for.
+TEST_F(TerminalDriftkey, UnreadableInputEndsTheKeyboardInput) {
+    terminal_run run(dir, {DRIFTKEY_PATH}, wiring::input_unreadable);
+    ASSERT_TRUE(run.read_until("The keyboard input has ended.", 5)) << run.output();
+    EXPECT_EQ(run.status(), 124);
+}
+
+// A screen that standard output cannot take (a full disk), its reader still
+// there, is a failure with its cause, not the end of a game.
+TEST_F(TerminalDriftkey, AScreenThatCannotBeWrittenFailsWithItsCause) {
+    terminal_run run(dir, {DRIFTKEY_PATH}, wiring::output_full);
+    ASSERT_TRUE(run.read_until(
+        "driftkey: the screen cannot be written to standard output: No space left on device", 5))
+        << run.output();
+    EXPECT_EQ(run.status(), 3);
+    EXPECT_TRUE(run.mode_restored());
+}
+
+// Suspended (Ctrl+Z at a shell's mode, kill -TSTP), the program gives the
+// shell its terminal back; going on, it takes raw mode again, shows its
+// unfinished line again and reads keys as before.
+TEST_F(TerminalDriftkey, ASuspendedGameGivesTheTerminalBackUntilItGoesOn) {
+    terminal_run run(dir, {DRIFTKEY_PATH, "help"}, wiring::job);
+    ASSERT_TRUE(run.read_until("Press [ENTER] to continue...")) << run.output();
+    ASSERT_TRUE(run.raw_now());
+    run.signal(SIGTSTP);
+    ASSERT_TRUE(run.stopped_within(true));
+    EXPECT_TRUE(run.mode_restored());
+    const std::size_t before = run.output().size();
+    run.signal(SIGCONT);
+    ASSERT_TRUE(run.stopped_within(false));
+    // The line comes again after the shell's own.
+    for (int i = 0; i < 100 && run.output().find("Press [ENTER]", before) == std::string::npos; ++i)
+        run.read_until("\x01never", 0.05);
+    ASSERT_NE(run.output().find("\r\nThank You, Press [ENTER] to continue...", before), std::string::npos)
+        << run.output().substr(before);
+    EXPECT_TRUE(run.raw_now());
+    run.type("\r");
+    ASSERT_TRUE(run.read_until("DRIFTKEY [file] [-mode]")) << run.output();
+    EXPECT_EQ(run.status(), 0);
+    EXPECT_TRUE(run.mode_restored());
 }
 
 }  // namespace

@@ -12,13 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # Under the sanitizers: D-Bus as SDL leaves it is not our leak.
 LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export LSAN_OPTIONS
-# How long, in seconds, each expected picture, line or ending is waited for.
-deadline_s=${WINDOW_TEST_DEADLINE_S:-40}
-
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
+. "$here/x_session.sh"
 work=$(mktemp -d)
 # The games played here are kept in the scratch folder, not the home folder.
 export XDG_DATA_HOME="$work/data"
@@ -36,31 +30,6 @@ cleanup_all() {
   rm -rf "$work"
 }
 trap cleanup_all EXIT
-
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
-# Runs COMMAND every tenth of a second until it succeeds (0) or the deadline
-# passes (1).
-poll() {  # poll COMMAND...
-  end_s=$(($(date +%s) + deadline_s))
-  until "$@"; do
-    [ "$(date +%s)" -ge "$end_s" ] && return 1
-    sleep 0.1
-  done
-}
-
-# A private X server on a display number of its own choosing.
-start_x() {
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  poll test -s "$work/display" || { echo "FAILED: Xvfb did not start"; cat "$work/xvfb.log"; return 1; }
-  DISPLAY=:$(cat "$work/display")
-  export DISPLAY
-}
-unset WAYLAND_DISPLAY
 
 # Runs the checks of a section (a shell function and its arguments) in the
 # background, in a work folder and on an X server of its own: the sections

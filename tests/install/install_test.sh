@@ -23,11 +23,11 @@ has_line() { grep -qxF -- "$2" "$1"; }
 DESTDIR=$dest cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1
 check "cmake --install succeeds" [ $? -eq 0 ]
 
-for program in driftkey driftkey-sim driftkey-check driftkey-stats; do
+for program in driftkey driftkey-sim driftkey-check driftkey-stats driftkey-lesson; do
   check "$program is installed" [ -x "$root/bin/$program" ]
 done
 check "the lesson set is installed whole" diff -r "$source/data" "$lessons"
-for page in driftkey driftkey-sim driftkey-check driftkey-stats; do
+for page in driftkey driftkey-sim driftkey-check driftkey-stats driftkey-lesson; do
   file=$root/share/man/man6/$page.6
   check "manual page $page(6) is installed" [ -f "$file" ]
   # (~/.local/share/driftkey is the player's: the history and the lesson folder.)
@@ -78,20 +78,7 @@ check "the unreadable file is named" grep -q "missing.dat: cannot be opened" "$w
 
 # The installed simulator plays the installed top row lesson: the title,
 # the warm-up, a beginner game ended at once with Escape, and no more.
-cat >"$work/play.script" <<'END'
-key Enter
-wait 5s
-key Enter
-wait 1s
-key Esc
-wait 1s
-key 2
-wait 3s
-key Esc
-wait 2s
-key n
-END
-"$root/bin/driftkey-sim" --dir "$lessons" --idle 5 --script "$work/play.script" --trace "$work/trace.txt" \
+"$root/bin/driftkey-sim" --dir "$lessons" --idle 5 --script "$source/tests/install/short-game.script" --trace "$work/trace.txt" \
   -- TOPROW.DAT >"$work/sim.txt" 2>&1
 check "the installed simulator plays an installed lesson to the end" [ $? -eq 0 ]
 check "the lesson's first practice line falls" grep -qF "\"$first_toprow\\r\"" "$work/trace.txt"

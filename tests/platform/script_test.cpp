@@ -435,5 +435,140 @@ TEST(Simulator, ARunRecordedByTheSimulatorReplaysToTheSameTraceWithoutAWord) {
     EXPECT_NE(slurp(folder.dir() / "game.rec").find(" hold left\n"), std::string::npos);
 }
 
+TEST(Simulator, ABadOptionIsRefusedWithItsCause) {
+    sim_folder folder;
+    const std::pair<const char*, const char*> cases[] = {
+        {"--bogus", "unknown option --bogus"},
+        {"--idle 0 --bogus", "unknown option --bogus"},
+        {"--idle", "--idle needs a value"},
+        {"--trace ''", "--trace needs a file name"},
+        {"--record ''", "--record needs a file name"},
+        {"--final-shot ''", "--final-shot needs a file name"},
+        {"--dir nowhere", "--dir nowhere: No such file or directory"},
+        {"--dir DRIFTKEY.DAT", "--dir DRIFTKEY.DAT: not a folder"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args);
+        std::string errors;
+        EXPECT_EQ(folder.run(args, &errors), 2);
+        EXPECT_EQ(errors.rfind(std::string("driftkey-sim: ") + message + "\n", 0), 0u) << errors;
+    }
+}
+
+// An output named after another output or an input of the run would mix
+// with it or destroy it before it is read: refused, the file as it was.
+TEST(Simulator, AnOutputThatIsAnotherFileOfTheRunIsRefused) {
+    sim_folder folder;
+    const std::string play = "key Enter\nshot pic.png\n";
+    std::ofstream(folder.dir() / "play.txt") << play;
+    std::ofstream(folder.dir() / "dumps.txt") << "dump out.txt\ndump out.txt\nkey Enter\n";
+    fs::create_directory(folder.dir() / "sub");
+    std::ofstream(folder.dir() / "sub" / "LESSON.DAT") << "asdf\n";
+    fs::create_hard_link(folder.dir() / "play.txt", folder.dir() / "linked.txt");
+    const std::pair<const char*, const char*> cases[] = {
+        {"--script play.txt --record same --trace same", "--trace and --record name one file, same"},
+        {"--script play.txt --trace play.txt", "--script and --trace name one file, play.txt"},
+        {"--script play.txt --record linked.txt", "--script and --record name one file, play.txt"},
+        {"--script play.txt --final-shot pic.png",
+         "--final-shot and the script's shot name one file, pic.png"},
+        {"--script play.txt --trace DRIFTKEY.DAT",
+         "--trace and the practice file name one file, DRIFTKEY.DAT"},
+        {"--script play.txt --dir sub --record sub/LESSON.DAT -- lesson.dat",
+         "--record and the practice file name one file, sub/LESSON.DAT"},
+        {"--script play.txt --trace ./sub/../new.txt --record new.txt",
+         "--trace and --record name one file, ./sub/../new.txt"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args);
+        std::string errors;
+        EXPECT_EQ(folder.run(args, &errors), 2);
+        EXPECT_EQ(errors, std::string("driftkey-sim: ") + message + ": give each output a file of its own\n");
+    }
+    EXPECT_EQ(slurp(folder.dir() / "play.txt"), play);
+    EXPECT_EQ(slurp(folder.dir() / "sub" / "LESSON.DAT"), "asdf\n");
+    EXPECT_FALSE(fs::exists(folder.dir() / "same"));
+    EXPECT_FALSE(fs::exists(folder.dir() / "new.txt"));
+    // The script may write one dump again and again, and the null device
+    // takes any number of outputs.
+    std::string errors;
+    EXPECT_EQ(folder.run("--script dumps.txt --trace /dev/null --record /dev/null -- help", &errors), 0)
+        << errors;
+}
+
+// A script's stop may ask for any status but those the simulator gives of
+// its own, so a job can tell the two apart.
+TEST(Simulator, AStopAsksForAnyStatusButTheSimulatorsOwn) {
+    sim_folder folder;
+    for (const int status : {0, 7, 255}) {
+        std::ofstream(folder.dir() / "stop.txt") << "wait 1s\nstop " << status << "\n";
+        std::string errors;
+        EXPECT_EQ(folder.run("--script stop.txt", &errors), status) << errors;
+    }
+    for (const int status : {2, 3, 124}) {
+        std::ofstream(folder.dir() / "stop.txt") << "wait 1s\nstop " << status << "\n";
+        std::string errors;
+        EXPECT_EQ(folder.run("--script stop.txt", &errors), 2);
+        EXPECT_EQ(errors.rfind("driftkey-sim: the script's stop " + std::to_string(status) +
+                                   " at 1s asks for a status of the simulator's own",
+                               0),
+                  0u)
+            << errors;
+    }
+}
+
+// With no idle time at all, a record still ends as recorded: the program's
+// own end at the record's last moment comes before the idle stop there.
+TEST(Simulator, ARecordReplayedWithNoIdleTimeEndsAsRecorded) {
+    sim_folder folder;
+    const std::string golden = std::string(DRIFTKEY_SOURCE_DIR) + "/tests/golden";
+    std::string errors;
+    EXPECT_EQ(folder.run("--idle 0 --dir " + golden + " --script " + golden + "/clean-expert.rec", &errors),
+              0);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(folder.run("--idle 0 --dir " + golden + " --script " + golden + "/chooser.rec", &errors), 0);
+    EXPECT_EQ(errors, "");
+}
+
+// The trace goes to its own file and nowhere else: a /tmp that is read-only
+// or full leaves it whole, the same as a run with room there.
+TEST(Simulator, ATraceNeedsNoRoomInTheTemporaryFolder) {
+    sim_folder folder;
+    // Past the welcome notice and the level menu: a trace of some 6 KB.
+    std::ofstream(folder.dir() / "play.txt") << "key Enter\nwait 1s\nkey Space\nwait 30s\n";
+    if (std::system("unshare -rm true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace here";
+    std::string errors;
+    ASSERT_EQ(folder.run("--idle 0 --script play.txt --trace room.txt", &errors), 124) << errors;
+    const std::string whole = slurp(folder.dir() / "room.txt");
+    ASSERT_GT(whole.size(), 4096u);
+    for (const char* mount : {"ro", "size=4k"}) {
+        SCOPED_TRACE(mount);
+        // A /tmp of its own for the simulator alone; the run's folder stays
+        // its current one.
+        const std::string command = "cd '" + folder.dir().string() +
+                                    "' && unshare -rm sh -c 'mount -t tmpfs -o " + mount +
+                                    " tmpfs /tmp && exec \"$0\" \"$@\"' " + DRIFTKEY_SIM_PATH +
+                                    " --idle 0 --script play.txt --trace trace.txt >/dev/null 2>/dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 124);
+        EXPECT_EQ(slurp(folder.dir() / "trace.txt"), whole);
+    }
+}
+
+// Started with standard output closed, the simulator keeps the game's text
+// out of the record that would otherwise have taken descriptor 1.
+TEST(Simulator, AClosedStandardOutputIsNotTakenByTheRecord) {
+    sim_folder folder;
+    std::ofstream(folder.dir() / "play.txt") << "key Enter\n";
+    const std::string command = "cd '" + folder.dir().string() + "' && " + DRIFTKEY_SIM_PATH +
+                                " --script play.txt --record game.rec -- help >&- 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    const std::string record = slurp(folder.dir() / "game.rec");
+    EXPECT_EQ(record.find("Call format"), std::string::npos) << record;
+    script parsed;
+    std::string error;
+    EXPECT_TRUE(parse_script(record, &parsed, &error)) << error;
+}
+
 }  // namespace
 }  // namespace pc::sim

@@ -18,14 +18,20 @@ std::uint64_t headless_backend::on_deadline(std::uint64_t now_us) {
         apply(script_.events[next_++]);
     }
     if (next_ < script_.events.size()) return script_.events[next_].at_us;
-    if (now_us >= idle_deadline_us_) stop_idle();
-    return idle_deadline_us_;
+    // A program that waits for a key is stopped at the moment; one at work
+    // then goes on to the end of that moment (a record's own end there comes
+    // first) and is stopped as the clock passes it.
+    if (now_us > idle_deadline_us_ || (now_us == idle_deadline_us_ && waiting_for_key_)) stop_idle();
+    return now_us < idle_deadline_us_ ? idle_deadline_us_ : now_us + 1;
 }
 
 bool headless_backend::wait_for_key() {
     while (keys_waiting() == 0) {
         const bool events_left = next_ < script_.events.size();
+        if (!events_left && the_machine().now_us >= idle_deadline_us_) stop_idle();
+        waiting_for_key_ = true;
         advance_clock_to(events_left ? script_.events[next_].at_us : idle_deadline_us_);
+        waiting_for_key_ = false;
     }
     return true;
 }

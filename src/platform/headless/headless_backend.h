@@ -34,6 +34,7 @@ private:
     std::size_t next_ = 0;
     std::uint64_t idle_deadline_us_;
     std::uint64_t idle_us_;
+    bool waiting_for_key_ = false;  // the clock moves on in a key read
     std::vector<std::string> capture_errors_;
 };
 

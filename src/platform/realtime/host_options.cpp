@@ -1,6 +1,8 @@
 // The real-time machine's own options (see host_options.h).
 #include "platform/realtime/host_options.h"
 
+#include "platform/command_line.h"
+
 namespace pc::realtime {
 
 const char host_options_text[] =
@@ -22,43 +24,31 @@ const char host_options_text[] =
 
 bool parse_host_options(int argc, const char* const* argv, host_options* out, std::string* error) {
     *out = host_options{};
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--") {
-            ++i;
-            break;
-        }
-        if (option.rfind("--", 0) != 0) break;
-        std::string* path = option == "--record"    ? &out->record_path
-                            : option == "--replay"  ? &out->replay_path
-                            : option == "--trace"   ? &out->trace_path
-                            : option == "--history" ? &out->history_dir
-                            : option == "--dir"     ? &out->dir
-                                                    : nullptr;
-        if (path != nullptr) {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0')
-                return *error = option + (option == "--history" || option == "--dir" ? " needs a folder"
-                                                                                     : " needs a file name"),
-                       false;
-            *path = argv[++i];
-        } else if (option == "--fullscreen") {
-            out->fullscreen = true;
-        } else if (option == "--menu") {
-            out->menu = true;
-        } else if (option == "--no-history") {
-            out->no_history = true;
-        } else if (option == "--mute") {
-            out->mute = true;
-        } else if (option == "--help") {
-            out->help = true;
-        } else if (option == "--version") {
-            out->version = true;
-        } else {
-            return *error = "unknown option " + option + " (driftkey --help lists the options)", false;
-        }
+    const auto file = [](std::string* path) {
+        return [path](const std::string& value, std::string*) { return *path = value, true; };
+    };
+    const auto flag = [](bool* set) {
+        return [set](const std::string&, std::string*) { return *set = true, true; };
+    };
+    const std::vector<cli::option> table{
+        {"--record", cli::arity::file, file(&out->record_path)},
+        {"--replay", cli::arity::file, file(&out->replay_path)},
+        {"--trace", cli::arity::file, file(&out->trace_path)},
+        {"--history", cli::arity::folder, file(&out->history_dir)},
+        {"--dir", cli::arity::folder, file(&out->dir)},
+        {"--menu", cli::arity::flag, flag(&out->menu)},
+        {"--no-history", cli::arity::flag, flag(&out->no_history)},
+        {"--fullscreen", cli::arity::flag, flag(&out->fullscreen)},
+        {"--mute", cli::arity::flag, flag(&out->mute)},
+        {"--help", cli::arity::flag, flag(&out->help)},
+        {"--version", cli::arity::flag, flag(&out->version)},
+    };
+    const int first_game_arg = cli::parse_options(argc, argv, table, error);
+    if (first_game_arg < 0) {
+        if (error->rfind("unknown option ", 0) == 0) *error += " (driftkey --help lists the options)";
+        return false;
     }
-    for (; i < argc; ++i) out->game_args.emplace_back(argv[i]);
+    for (int i = first_game_arg; i < argc; ++i) out->game_args.emplace_back(argv[i]);
     if (!out->record_path.empty() && !out->replay_path.empty()) {
         return *error = "--record and --replay do not go together", false;
     }

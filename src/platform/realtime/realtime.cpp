@@ -2,27 +2,12 @@
 // window and the terminal, and the machine's start from the host clock.
 #include "platform/realtime/realtime.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "platform/command_line.h"
 #include "platform/host/waiting_keys.h"
 #include "platform/sdl/window.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace pc::realtime {
-
-void open_standard_descriptors() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // The lowest free descriptor is the one just found closed.
-        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
-    }
-}
 
 namespace {
 
@@ -38,7 +23,7 @@ std::unique_ptr<backend> open_host(const options& opts) {
 }  // namespace
 
 std::unique_ptr<backend> open_backend(const options& opts) {
-    open_standard_descriptors();
+    cli::open_standard_descriptors();
     std::unique_ptr<backend> host = open_host(opts);
     if (host == nullptr || !opts.to_level_menu) return host;
     return std::make_unique<typing_backend>(std::move(host), waiting_keys(level_menu_keys()));

@@ -29,13 +29,9 @@ struct options {
     bool to_level_menu = false;
 };
 
-// Opens whichever of standard input, output and error is closed on
-// /dev/null, so that no file opened later (the X connection among them)
-// takes its place and receives what is meant for it. open_backend does this
-// first; a program calls it itself only to have it done sooner.
-void open_standard_descriptors();
-
-// Opens the backend for this host, standard descriptors first (as above):
+// Opens the backend for this host, standard descriptors first
+// (cli::open_standard_descriptors, so that no file opened later, the X
+// connection among them, takes the place of one that was closed):
 // the window when a display can be opened (no DISPLAY or WAYLAND_DISPLAY, or
 // SDL settling for its offscreen or dummy driver unasked, counts as none),
 // else the terminal, on which opening graphics ends the program with a

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <iterator>
@@ -13,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/code_page.h"
 #include "platform/host/host_clock.h"
 #include "platform/runtime.h"
 
@@ -28,7 +31,10 @@ constexpr std::uint64_t escape_wait_us = 50'000;
 // What the signal handlers and the exit hook need: process-wide, because
 // they run outside any object.
 termios saved_mode{};
+termios raw_mode{};
 volatile std::sig_atomic_t raw_mode_on = 0;
+// Set on the way back from a suspension: the screen's line is shown again.
+volatile std::sig_atomic_t resumed = 0;
 volatile std::sig_atomic_t stop_signal = 0;
 // A stop signal also writes a byte here, and every wait watches the other
 // end: a signal that lands between a look at stop_signal and the wait still
@@ -65,6 +71,39 @@ bool stops_the_program(int signal) {
 struct sigaction previous_handlers[NSIG];
 bool handler_taken[NSIG] = {};
 bool handlers_installed = false;
+
+void on_suspend(int signal);
+
+// Ctrl+Z in the shell's mode, or a kill -TSTP: the terminal goes back to the
+// shell's mode while the job is stopped, and raw again when it goes on.
+void take_suspend_signal() {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = on_suspend;
+    action.sa_flags = SA_RESTART;
+    handler_taken[SIGTSTP] = sigaction(SIGTSTP, &action, nullptr) == 0;
+}
+
+void on_suspend(int signal) {
+    const int saved_errno = errno;
+    const bool was_raw = raw_mode_on != 0;
+    if (was_raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+    // Stopped here by the signal's own action; a process group that no shell
+    // could start again is not stopped, and goes straight on.
+    sigaction(signal, &previous_handlers[signal], nullptr);
+    sigset_t just_it;
+    sigemptyset(&just_it);
+    sigaddset(&just_it, signal);
+    sigprocmask(SIG_UNBLOCK, &just_it, nullptr);
+    raise(signal);
+    // Going on (SIGCONT): raw again, the line in hand shown again.
+    take_suspend_signal();
+    if (was_raw) tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+    resumed = 1;
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = write(wake_pipe[1], &byte, 1);
+    errno = saved_errno;
+}
 
 void restore_terminal() {
     if (raw_mode_on != 0) {
@@ -120,6 +159,12 @@ void install_handlers() {
         }
         handler_taken[signal] = sigaction(signal, &action, nullptr) == 0;
     }
+    // A suspension the program was started with ignored stays ignored too.
+    if (sigaction(SIGTSTP, nullptr, &previous_handlers[SIGTSTP]) == 0 &&
+        ((previous_handlers[SIGTSTP].sa_flags & SA_SIGINFO) != 0 ||
+         previous_handlers[SIGTSTP].sa_handler != SIG_IGN)) {
+        take_suspend_signal();
+    }
     handlers_installed = true;
 }
 
@@ -140,7 +185,8 @@ void remove_handlers() {
 // Output processing stays on, so the mirror's line ends work.
 void enter_raw_mode() {
     if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &saved_mode) != 0) return;
-    termios raw = saved_mode;
+    termios& raw = raw_mode;
+    raw = saved_mode;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
     raw.c_cc[VMIN] = 1;
@@ -173,9 +219,32 @@ void terminal_backend::release() {
 }
 
 void terminal_backend::end_on_signal() {
+    machine& m = the_machine();
     // Here the screen is standard output: once the mirror has stopped (its
-    // reader gone), nothing can show the game any more.
-    if (stop_signal != 0 || the_machine().stdout_closed) pc::exit(0);
+    // reader gone), nothing can show the game any more. Output that failed
+    // otherwise (a full disk) is an error of its own.
+    if (m.stdout_closed && m.stdout_errno != EPIPE && stop_signal == 0) {
+        std::fprintf(stderr, "driftkey: the screen cannot be written to standard output: %s\n",
+                     std::strerror(m.stdout_errno));
+        pc::exit(screen_unwritten_status);
+    }
+    if (stop_signal != 0 || m.stdout_closed) pc::exit(0);
+    if (resumed != 0) {
+        resumed = 0;
+        show_line_again();
+    }
+}
+
+void terminal_backend::show_line_again() {
+    // The shell wrote its own lines over the game's while it was stopped:
+    // the unfinished line (a prompt, what is typed so far) comes again.
+    const machine& m = the_machine();
+    if (!m.stdout_line_open || m.mode != screen_mode::text) return;
+    std::string line = "\r\n";
+    const text_screen& screen = m.text;
+    for (int x = 0; x < screen.cursor_x && x < text_columns; ++x)
+        detail::append_utf8(line, cp437_unicode[screen.chars[screen.cursor_y][x]]);
+    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, line.data(), line.size());
 }
 
 void terminal_backend::push_words(const std::vector<std::uint16_t>& words) {
@@ -189,6 +258,11 @@ void terminal_backend::read_input(std::uint64_t wait_us) {
     const timespec timeout{static_cast<time_t>(wait_us / 1'000'000),
                            static_cast<long>(wait_us % 1'000'000) * 1000};
     const int ready = ppoll(watched, 2, &timeout, nullptr);
+    if (ready > 0 && (watched[0].revents & POLLIN) != 0) {
+        // A wake is news once: a stop is in stop_signal, a return in resumed.
+        char wakes[64];
+        while (read(wake_pipe[0], wakes, sizeof wakes) > 0) {}
+    }
     const pollfd& in = watched[1];
     if (ready > 0 && in.revents != 0) {
         char bytes[256];
@@ -197,8 +271,9 @@ void terminal_backend::read_input(std::uint64_t wait_us) {
             const bool was_holding = decoder_.holding();
             push_words(decoder_.feed(bytes, static_cast<std::size_t>(got)));
             if (decoder_.holding() && !was_holding) held_since_wall_us_ = realtime::wall_now_us();
-        } else if (got == 0 || (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            input_ended_ = true;  // end of file, or no input at all
+        } else if (got == 0 || (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ||
+                   (errno != EINTR && errno != EAGAIN)) {
+            input_ended_ = true;  // end of file, no input at all, or input that cannot be read
         }
     } else if (ready < 0 && errno != EINTR) {
         input_ended_ = true;

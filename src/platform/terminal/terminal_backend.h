@@ -16,14 +16,22 @@
 
 namespace pc::terminal {
 
+// The status the program ends with when the screen cannot be written to
+// standard output for another cause than its reader gone.
+constexpr int screen_unwritten_status = 3;
+
 class terminal_backend final : public backend, private realtime::loop_host {
 public:
     // Takes over standard input (raw, when it is a terminal) and the signals
     // that end a process: SIGINT, SIGTERM, SIGHUP and SIGPIPE end the program
     // with status 0, and so does standard output that can no longer be
-    // written (its reader gone); the others give the terminal back, then end
-    // the process as they would have. Signals ignored at the start stay
-    // ignored.
+    // written (its reader gone), while output that fails otherwise ends it
+    // with screen_unwritten_status and a line on standard error; the others
+    // give the terminal back, then end the process as they would have.
+    // SIGTSTP gives the terminal back while the program is stopped, and on
+    // going on takes raw mode again and shows the unfinished line again.
+    // Signals ignored at the start stay ignored. Input that ends, or cannot
+    // be read, is the end of the keyboard input.
     // why_no_window: the cause to name when the program opens graphics.
     explicit terminal_backend(std::string why_no_window);
     ~terminal_backend() override;
@@ -47,6 +55,7 @@ private:
     bool input_ended() const override;
     std::uint64_t idle(std::uint64_t now_us) override;
     void end_on_signal();
+    void show_line_again();
     void release();
 
     std::string why_no_window_;
