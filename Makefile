@@ -96,16 +96,17 @@ fuzz:
 
 # The game in a web page, built by emscripten into $(BUILD)/web/page
 # (index.html and driftkey.js), which any static file server, or a double
-# click on index.html, serves. The fonts are converted by the native build
-# (its fontgen is a host tool), which also gives the browser tests their
+# click on index.html, serves. The fonts and the keyboard layouts are converted
+# by the native build (fontgen and layoutgen are host tools), which also gives the browser tests their
 # simulator. Installs emscripten, Chromium and Node first (tools/install-deps web).
 EMSDK_ENV = NODE_PATH=/usr/share/nodejs
 web:
 	@tools/install-deps web
 	cmake -S . -B $(BUILD)/debug -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BUILD)/debug -j $(JOBS) --target driftkey_font_data driftkey-sim
+	cmake --build $(BUILD)/debug -j $(JOBS) --target driftkey_font_data driftkey_layout_data driftkey-sim
 	$(EMSDK_ENV) emcmake cmake -S . -B $(BUILD)/web -DCMAKE_BUILD_TYPE=Release \
-		-DDRIFTKEY_FONT_DATA=$(abspath $(BUILD))/debug/src/platform/fonts/font_data.cpp $(CMAKE_FLAGS) >/dev/null
+		-DDRIFTKEY_FONT_DATA=$(abspath $(BUILD))/debug/src/platform/fonts/font_data.cpp \
+		-DDRIFTKEY_LAYOUT_DATA=$(abspath $(BUILD))/debug/src/platform/layout_data.cpp $(CMAKE_FLAGS) >/dev/null
 	$(EMSDK_ENV) cmake --build $(BUILD)/web -j $(JOBS)
 
 # The page in headless Chromium (tests/web): its pictures against the

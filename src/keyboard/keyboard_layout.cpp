@@ -1,5 +1,5 @@
-// The keyboard's layout rows, its Shift pairs and key labels, the placement
-// table they fill, and the key drawing of both keyboard screens.
+// The keyboard's rows and key labels, the placement table they fill from the
+// machine's keyboard layout, and the key drawing of both keyboard screens.
 #include "keyboard/keyboard_layout.h"
 
 #include <cassert>
@@ -9,6 +9,7 @@
 #include "effects/star_field.h"
 #include "platform/bios.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/keys.h"
 #include "state/program_state.h"
 #include "state/settings.h"
@@ -27,17 +28,43 @@ constexpr std::int16_t right_shift = 7;
 constexpr std::int16_t enter_key = pc::key_words::enter_char;
 constexpr std::int16_t space_bar = 32;
 
-// The rows, top first: each byte one step of a walk from the row's left end.
+// The rows, top first: each step one part of a walk from the row's left end,
+// a key of the layout (by its PC scan code, above 0xFF) or one of the steps
+// above.
+constexpr std::int16_t key_step = 0x100;
+constexpr std::int16_t key_of(int scan) { return static_cast<std::int16_t>(key_step + scan); }
 constexpr int keyboard_row_count = 5;
-constexpr const char* keyboard_rows[keyboard_row_count] = {
-    "\b\b\b\b1234567890-=", "\b\b\b\b\bqwertyuiop[]\\", "\b\b\b\b\b\b\basdfghjkl;'\r",
-    "\tzxcvbnm,./\a",       "\b\b\b\b\b\b\b\b\b ",
+// Room for the longest row and the 0 that ends each.
+constexpr int max_row_steps = 20;
+constexpr std::int16_t hb = half_indent;
+constexpr std::int16_t keyboard_rows[keyboard_row_count][max_row_steps] = {
+    {hb, hb, hb, hb, key_of(0x02), key_of(0x03), key_of(0x04), key_of(0x05), key_of(0x06), key_of(0x07),
+     key_of(0x08), key_of(0x09), key_of(0x0A), key_of(0x0B), key_of(0x0C), key_of(0x0D)},
+    {hb, hb, hb, hb, hb, key_of(0x10), key_of(0x11), key_of(0x12), key_of(0x13), key_of(0x14), key_of(0x15),
+     key_of(0x16), key_of(0x17), key_of(0x18), key_of(0x19), key_of(0x1A), key_of(0x1B), key_of(0x2B)},
+    {hb, hb, hb, hb, hb, hb, hb, key_of(0x1E), key_of(0x1F), key_of(0x20), key_of(0x21), key_of(0x22),
+     key_of(0x23), key_of(0x24), key_of(0x25), key_of(0x26), key_of(0x27), key_of(0x28), enter_key},
+    {left_shift, key_of(0x2C), key_of(0x2D), key_of(0x2E), key_of(0x2F), key_of(0x30), key_of(0x31),
+     key_of(0x32), key_of(0x33), key_of(0x34), key_of(0x35), right_shift},
+    {hb, hb, hb, hb, hb, hb, hb, hb, hb, space_bar},
 };
 
-// A shifted character is typed on the key of its unshifted partner.
-constexpr char unshifted_keys[] = "1234567890-=abcdefghijklmnopqrstuvwxyz,./\\;'[]";
-constexpr char shifted_keys[] = "!@#$%^&*()_+ABCDEFGHIJKLMNOPQRSTUVWXYZ<>?|:\"{}";
-static_assert(sizeof unshifted_keys == 47 && sizeof shifted_keys == sizeof unshifted_keys);
+// Where the walk put each key of the layout, by scan code.
+constexpr int scan_code_count = 0x59;
+struct key_places {
+    std::int16_t x[scan_code_count];
+    std::int16_t y[scan_code_count];
+    bool placed[scan_code_count];
+};
+
+// The label of a key that types nothing plain that the board's font shows: a
+// blank of a character's width.
+constexpr std::int16_t blank_label = 0xFF;
+// The codes the layout places: the printable characters but the space, which
+// the space bar's step places.
+constexpr std::int16_t first_placed_code = 33;
+constexpr std::int16_t last_placed_code = 126;
+constexpr int level_count = 4;
 
 // The blanks set the widths of the wide keys.
 constexpr char shift_label[] = " Shift ";
@@ -80,8 +107,9 @@ board_metrics measure_board() {
     return board;
 }
 
-// Draws the key of one step at x and returns how far the walk moves on.
-std::int16_t draw_step(char step, std::int16_t x, std::int16_t y, const board_metrics& board,
+// Draws the key of one step at x and returns how far the walk moves on. A
+// key of the layout is labelled with what it types plain.
+std::int16_t draw_step(std::int16_t step, std::int16_t x, std::int16_t y, const board_metrics& board,
                        std::int16_t text_colour, std::int16_t fill_colour) {
     switch (step) {
         case half_indent: return static_cast<std::int16_t>(board.key_pitch / 2);
@@ -89,28 +117,50 @@ std::int16_t draw_step(char step, std::int16_t x, std::int16_t y, const board_me
         case right_shift: draw_key(x, y, left_shift, text_colour, fill_colour); return board.shift_advance;
         case enter_key: draw_key(x, y, enter_key, text_colour, fill_colour); return board.enter_advance;
         case space_bar: draw_key(x, y, space_bar, text_colour, fill_colour); return board.space_advance;
-        default: draw_key(x, y, step, text_colour, fill_colour); return board.key_pitch;
+        default: break;
     }
+    const std::int16_t plain = pc::key_character(step - key_step, 0);
+    draw_key(x, y, plain == 0 ? blank_label : plain, text_colour, fill_colour);
+    return board.key_pitch;
 }
 
 // Every step is placed, indents and wide keys included, so that the codes 8,
-// 9 and 7 land where their steps stand.
-void walk_row(const char* row, std::int16_t y, const board_metrics& board, std::int16_t text_colour,
-              std::int16_t fill_colour) {
+// 9 and 7 land where their steps stand; the layout's keys are placed by scan
+// code, for place_characters.
+void walk_row(const std::int16_t* row, std::int16_t y, const board_metrics& board, std::int16_t text_colour,
+              std::int16_t fill_colour, key_places* places) {
     std::int16_t x = board.left;
-    for (const char* step = row; *step != '\0'; ++step) {
-        key_x[static_cast<unsigned char>(*step)] = x;
-        key_y[static_cast<unsigned char>(*step)] = y;
+    for (const std::int16_t* step = row; *step != 0; ++step) {
+        if (*step >= key_step) {
+            const int scan = *step - key_step;
+            places->x[scan] = x;
+            places->y[scan] = y;
+            places->placed[scan] = true;
+        } else {
+            key_x[*step] = x;
+            key_y[*step] = y;
+        }
         x = static_cast<std::int16_t>(x + draw_step(*step, x, y, board, text_colour, fill_colour));
     }
 }
 
-void place_shifted_characters() {
-    for (std::size_t i = 0; i < std::strlen(unshifted_keys); ++i) {
-        const auto shifted = static_cast<unsigned char>(shifted_keys[i]);
-        const auto base = static_cast<unsigned char>(unshifted_keys[i]);
-        key_x[shifted] = key_x[base];
-        key_y[shifted] = key_y[base];
+// Each printable character goes to the board's key that types it: plain
+// first, then with Shift, with AltGr, with both, and last as a dead key's
+// accent; within one of these, the key of the lowest scan code. A character
+// that no key of the board types stays at (0, 0).
+void place_characters(const key_places& places) {
+    bool done[key_code_count] = {};
+    for (int dead = 0; dead < 2; ++dead) {
+        for (int level = 0; level < level_count; ++level) {
+            for (int scan = 0; scan < scan_code_count; ++scan) {
+                if (!places.placed[scan] || pc::key_is_dead(scan, level) != (dead == 1)) continue;
+                const std::int16_t c = pc::key_character(scan, level);
+                if (c < first_placed_code || c > last_placed_code || done[c]) continue;
+                done[c] = true;
+                key_x[c] = places.x[scan];
+                key_y[c] = places.y[scan];
+            }
+        }
     }
 }
 
@@ -149,11 +199,12 @@ void draw_key(std::int16_t x, std::int16_t y, std::int16_t ch, std::int16_t text
 void draw_keyboard(std::int16_t text_colour, std::int16_t fill_colour) {
     reset_keyboard_layout();
     const board_metrics board = measure_board();
+    key_places places{};
     for (int row = 0; row < keyboard_row_count; ++row) {
         const auto y = static_cast<std::int16_t>(board.top + row * board.row_pitch);
-        walk_row(keyboard_rows[row], y, board, text_colour, fill_colour);
+        walk_row(keyboard_rows[row], y, board, text_colour, fill_colour, &places);
     }
-    place_shifted_characters();
+    place_characters(places);
 }
 
 void read_key_stroke(std::int16_t count, std::int16_t* ch, std::int16_t* shift_flags) {

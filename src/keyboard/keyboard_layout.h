@@ -12,7 +12,8 @@ namespace driftkey {
 constexpr int key_code_count = 128;
 
 // key_x[ch], key_y[ch]: the top-left corner of the box of the key that types
-// character code ch on the board drawn last; (0, 0) when ch has no key.
+// character code ch on the board drawn last, in the machine's keyboard
+// layout; (0, 0) when ch has no key.
 extern std::int16_t key_x[key_code_count];
 extern std::int16_t key_y[key_code_count];
 
@@ -39,7 +40,8 @@ void draw_key(std::int16_t x, std::int16_t y, std::int16_t ch, std::int16_t text
               std::int16_t fill_colour);
 
 // Lays out the board in the middle of the screen for the current text style,
-// draws it and rebuilds key_x and key_y whole. Same expectations as draw_key;
+// draws it with the labels of the machine's keyboard layout (what each key
+// types plain) and rebuilds key_x and key_y whole. Same expectations as draw_key;
 // needs the screen metrics.
 void draw_keyboard(std::int16_t text_colour, std::int16_t fill_colour);
 

@@ -20,6 +20,9 @@ namespace pc {
 enum class adapter { cga, ega, vga, herc, mcga, none };
 
 class line_output;
+namespace layouts {
+struct table;
+}
 
 // Parses "cga", "ega", "vga", "herc", "mcga" or "none"; false for anything else.
 bool parse_adapter(const std::string& name, adapter* out);
@@ -61,6 +64,8 @@ struct machine_config {
     // its Escape ends the program with status 0 as closing the window does.
     bool replaying = false;
     std::vector<input_event> replay;
+    // The keyboard layout (see keyboard_layouts.h); null for the US one.
+    const layouts::table* keyboard = nullptr;
     // When not 0: the host ends the program (status 0) inside the platform
     // call that pays this many times, counted from 1 at reset, as a closed
     // window would end it there. Tests stop runs with it at every call.

@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
     std::string why;
     if (!pc::realtime::parse_host_options(argc, argv, &opts, &why)) return refuse(why);
     if (opts.help) return show_help();
+    if (opts.list_layouts) {
+        std::fputs(pc::layouts::list_text().c_str(), stdout);
+        return 0;
+    }
     if (opts.version) {
         std::printf("DRIFT-KEY 2 %s\n", DRIFTKEY_VERSION);
         return printed(pc::cli::standard_output_written("driftkey"));
@@ -143,7 +147,9 @@ int main(int argc, char** argv) {
     backend_opts.to_level_menu = opts.menu;
     std::string why_no_window;
     backend_opts.why_no_window = &why_no_window;
+    backend_opts.emulate = opts.emulate;
     std::unique_ptr<pc::backend> host = pc::realtime::open_backend(backend_opts);
+    config.keyboard = pc::realtime::chosen_layout(opts, host.get());
 
     // The games played are kept, never those watched again.
     std::unique_ptr<progress::history_keeper> keeper;

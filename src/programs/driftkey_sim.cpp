@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "platform/command_line.h"
 #include "platform/headless/simulation.h"
+#include "platform/keyboard_layouts.h"
 #include "platform/record.h"
 #include "progress/keeper.h"
 
@@ -31,6 +32,7 @@ const char usage_text[] =
     "  --trace FILE          write the trace\n"
     "  --record FILE         write a record of the run's input\n"
     "  --final-shot FILE.png the screen at the end\n"
+    "  --layout NAME         the on-screen keyboard's layout (default us; list names them)\n"
     "  --history DIR         keep the games played in DIR (history.jsonl, records/, texts/)\n"
     "  --idle SECONDS        virtual time after the script before the run is stopped (default 30)\n"
     "  --fail-register driver|font\n"
@@ -75,6 +77,7 @@ struct command_line {
     std::string history_dir;
     bool help = false;
     bool version = false;
+    bool list_layouts = false;  // --layout list
     // What the command line set itself wins over what the script says.
     bool time_given = false, ticks_given = false, adapter_given = false;
     std::vector<std::string> game_args;
@@ -136,6 +139,13 @@ bool read_command_line(int argc, char** argv, command_line* cl, std::string* why
         {"--record", arity::file, to(&cl->record_path)},
         {"--final-shot", arity::file, to(&opts.final_shot_path)},
         {"--history", arity::folder, to(&cl->history_dir)},
+        {"--layout", arity::value,
+         [&](const std::string& value, std::string*) {
+             if (value == "list") return cl->list_layouts = true;
+             machine.keyboard = pc::layouts::find(value);
+             return machine.keyboard != nullptr ||
+                    fails("unknown layout " + value + " (--layout list names them)");
+         }},
         {"--idle", arity::value,
          [&](const std::string& value, std::string*) {
              std::uint64_t idle_us = 0;
@@ -220,8 +230,11 @@ int main(int argc, char** argv) {
     command_line cl;
     std::string why;
     if (!read_command_line(argc, argv, &cl, &why)) return usage_error(why);
-    if (cl.help || cl.version) {
-        std::fputs(cl.help ? usage_text : "DRIFT-KEY 2 driftkey-sim " DRIFTKEY_VERSION "\n", stdout);
+    if (cl.help || cl.version || cl.list_layouts) {
+        std::fputs(cl.help      ? usage_text
+                   : cl.version ? "DRIFT-KEY 2 driftkey-sim " DRIFTKEY_VERSION "\n"
+                                : pc::layouts::list_text().c_str(),
+                   stdout);
         return pc::cli::standard_output_written("driftkey-sim") ? 0 : pc::output_failure_status;
     }
     pc::sim::options& opts = cl.opts;

@@ -73,6 +73,8 @@ TEST_F(HostOptions, EveryBadRecordOrOptionIsOneLineAndStatusTwoBeforeTheGame) {
         {"--dir missing", "--dir missing: not a folder"},
         {"--dir unordered.rec", "--dir unordered.rec: not a folder"},
         {"--menu --replay later.rec", "--menu and --replay do not go together: the record holds its keys"},
+        {"--layout qwerty LESSON.DAT", "unknown layout qwerty (driftkey --layout list names them)"},
+        {"--emulate", "--emulate needs a value"},
         {"--replay later.rec -V",
          "a replay plays the record's own game arguments: give none after --replay FILE"},
     };
@@ -167,6 +169,12 @@ TEST_F(HostOptions, VersionAndHelpPrintAndEnd) {
     EXPECT_NE(out_.find("  --replay FILE "), std::string::npos);
     // Then the game's own usage text.
     EXPECT_NE(out_.find("Call format for DRIFT-KEY 2 is as follows:"), std::string::npos) << out_;
+    EXPECT_EQ(err_, "");
+    // The layouts, one a line, with the database's names.
+    EXPECT_EQ(run("--layout list"), 0);
+    for (const char* line :
+         {"us        us\n", "de        de\n", "dvorak    us(dvorak)\n", "colemak   us(colemak)\n"})
+        EXPECT_NE(out_.find(line), std::string::npos) << line;
     EXPECT_EQ(err_, "");
 }
 

@@ -118,5 +118,7 @@ check "... which the simulator replays to the same trace" cmp -s "$work/menu.tra
 terminal "$work/menu-terminal.txt" "$game" --menu
 check "--menu in the terminal presses Enter at the welcome notice" \
   grep -q "needs a graphics screen" "$work/menu-terminal.txt"
+check "... and is still the terminal, whose keyboard is a US one without a word" \
+  [ -z "$(grep "layout" "$work/menu-terminal.txt")" ]
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; cat "$work/stderr"; exit 1; }

@@ -24,10 +24,13 @@ poll() {  # poll COMMAND...
     sleep "${poll_s:-0.1}"
   done
 }
-# Starts Xvfb with a screen of the given size (default 1600x1200) and points
-# DISPLAY at it; its pid is in xvfb_pid.
-start_x() {  # start_x [WIDTHxHEIGHT]
-  Xvfb -displayfd 3 -screen 0 "${1:-1600x1200}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# Starts Xvfb with a screen of the given size (default 1600x1200), and the
+# server's options given after it, and points DISPLAY at it; its pid is in
+# xvfb_pid.
+start_x() {  # start_x [WIDTHxHEIGHT [XVFB OPTIONS...]]
+  size=${1:-1600x1200}
+  [ $# -gt 0 ] && shift
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   poll test -s "$work/display" || { echo "FAILED: Xvfb did not start"; cat "$work/xvfb.log"; return 1; }
   DISPLAY=:$(cat "$work/display")

@@ -429,4 +429,73 @@ describe("the page", () => {
     assert.deepEqual(errors, []);
     await close(page);
   });
+
+  test("the keyboard chosen on the page is the warm-up's board, as the simulator draws it, and is kept", async () => {
+    // The warm-up's board, in the simulator, in two layouts.
+    const board = (layout) => {
+      const shot = join(scratch, `warm-up-${layout}.png`);
+      simulate(`key Enter\nwait 2s\nkey x\nwait 1s\nshot ${shot}\nstop\n`, ["--time", String(startTime), "--layout", layout]);
+      return readIndexedPng(shot);
+    };
+    const german = board("de"), us = board("us");
+    // Pixels that differ in the board's part of the screen; the stars
+    // twinkle there too, at their own moments.
+    const differing = (a, b) => {
+      let n = 0;
+      for (let y = 170; y < 300; ++y) {
+        for (let x = 80; x < 565; ++x) {
+          const i = (y * a.width + x) * 3;
+          if (a.rgb.compare(b.rgb, i, i + 3, i, i + 3) !== 0) n++;
+        }
+      }
+      return n;
+    };
+    assert.ok(differing(german, us) > 300, "the two boards differ");
+
+    const { page, errors } = await open(`time=${startTime}`);
+    const runs = await page.evaluate(() => window.driftkey.runs);
+    await page.select("#layout", "de");
+    // A new choice starts the game afresh.
+    await page.waitForFunction((r) => window.driftkey.runs === r + 1 && window.driftkey.frames > 0, { timeout: 5000 }, runs);
+    await sleep(500);
+    await page.keyboard.press("Enter");
+    await graphicsUp(page);
+    await sleep(1000);
+    await page.keyboard.press("KeyX");
+    await sleep(800);
+    const shown = await canvasPicture(page);
+    // Only the twinkling stars set it apart from the German board, not the
+    // keys that set the US one apart.
+    const fromGerman = differing(shown, german), fromUs = differing(shown, us);
+    assert.ok(fromGerman * 4 < fromUs, `the page's board is the German one (${fromGerman} pixels off it, ${fromUs} off the US one)`);
+    // The choice outlives a reload.
+    await page.reload();
+    await page.waitForFunction(() => window.driftkey && window.driftkey.frames > 0, { timeout: 10000 });
+    assert.equal(await page.$eval("#layout", (select) => select.value), "de");
+    assert.equal(await page.$eval("#emulate", (select) => select.value), "");
+    assert.deepEqual(errors, []);
+    await close(page);
+  });
+
+  test("a layout chosen to practise makes the keys type its characters by their places", async () => {
+    const { page, errors } = await open(`time=${startTime}&menu`);
+    const runs = await page.evaluate(() => window.driftkey.runs);
+    await page.select("#emulate", "dvorak");
+    await page.waitForFunction((r) => window.driftkey.runs === r + 1 && window.driftkey.frames > 0, { timeout: 5000 }, runs);
+    // ?menu passes to the level menu; 1 lists the files and asks for a name,
+    // which is echoed as it is typed. The US keys J, K and L are Dvorak's
+    // h, t and n, and Enter is Enter.
+    await sleep(2500);
+    await page.keyboard.press("Digit1");
+    await sleep(1100);
+    const before = (await page.evaluate(() => window.driftkey.stdout)).length;
+    for (const code of ["KeyJ", "KeyK", "KeyL", "Enter"]) await page.keyboard.press(code);
+    await sleep(500);
+    // The page takes the text screen's output a line at a time.
+    const typed = (await page.evaluate(() => window.driftkey.stdout)).slice(before);
+    assert.match(typed, /\? htn\nCannot open file HTN.DAT/);
+    assert.equal(await page.$eval("#layout", (select) => select.value), "auto");
+    assert.deepEqual(errors, []);
+    await close(page);
+  });
 });

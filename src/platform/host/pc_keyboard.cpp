@@ -2,6 +2,7 @@
 #include "platform/host/pc_keyboard.h"
 
 #include "platform/keys.h"
+#include "platform/scancodes.h"
 
 namespace pc::realtime {
 
@@ -147,6 +148,17 @@ bool is_modifier_position(key_position key) {
             return true;
         default: return false;
     }
+}
+
+std::uint16_t emulated_word(const layouts::table& emulated, std::uint8_t scan, bool shift, bool caps_lock,
+                            bool altgr) {
+    int level = shift ? 1 : 0;
+    const std::uint8_t plain = layouts::character(emulated, scan, 0);
+    if (caps_lock && plain >= 'a' && plain <= 'z') level ^= 1;
+    if (altgr) level += 2;
+    const std::uint8_t c = layouts::character(emulated, scan, level);
+    if (c == 0) return 0;
+    return key_words::word(static_cast<std::uint8_t>(key_word_for_char(c) >> 8), c);
 }
 
 }  // namespace pc::realtime

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/keyboard_layouts.h"
+
 namespace pc::realtime {
 
 // A key of the PC's keyboard by its position: its scan code (set 1, as int
@@ -58,6 +60,13 @@ private:
 // the character the layout gives the key unshifted, for the Ctrl
 // combinations ('a' for the A key of a US layout; 0 when none).
 bool press_word(key_position key, held_keys held, char32_t layout_char, std::uint16_t* word);
+
+// The word that a US PC gives for the character that the key of scan code
+// scan types in an emulated layout: Shift (or Caps Lock on a letter) and
+// AltGr choose the level, and a dead key types its accent at once. 0 when
+// the key types nothing there.
+std::uint16_t emulated_word(const layouts::table& emulated, std::uint8_t scan, bool shift, bool caps_lock,
+                            bool altgr);
 
 // Whether a position is one of the keys that change what other keys give
 // (Shift, Ctrl, Alt and the three locks) rather than giving a word.

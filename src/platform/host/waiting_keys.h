@@ -49,6 +49,7 @@ public:
     void on_speaker(std::uint64_t at_us, int freq_hz) override { inner_->on_speaker(at_us, freq_hz); }
     void on_mode_change() override { inner_->on_mode_change(); }
     void on_exit(int status) override { inner_->on_exit(status); }
+    const backend* inner() const { return inner_.get(); }
 
 private:
     std::unique_ptr<backend> inner_;

@@ -18,6 +18,8 @@ const char host_options_text[] =
     "  --no-history    keep no history of the games\n"
     "  --fullscreen    start in full screen (Alt+Enter toggles it)\n"
     "  --mute          play without sound\n"
+    "  --layout NAME   the on-screen keyboard's layout (default auto: the window's; list names them)\n"
+    "  --emulate NAME  the keys type NAME's characters, whatever the host's layout\n"
     "  --version       print the version\n"
     "  --help          print this text and the game's own\n"
     "  --              end the host options (before a file whose name begins with --)\n";
@@ -30,6 +32,20 @@ bool parse_host_options(int argc, const char* const* argv, host_options* out, st
     const auto flag = [](bool* set) {
         return [set](const std::string&, std::string*) { return *set = true, true; };
     };
+    // A layout by its name; --layout also takes auto (the host's) and list.
+    const auto named = [](const layouts::table** table, const std::string& name, std::string* why) {
+        *table = layouts::find(name);
+        return *table != nullptr ||
+               (*why = "unknown layout " + name + " (driftkey --layout list names them)", false);
+    };
+    const auto layout = [out, named](const std::string& name, std::string* why) {
+        out->layout_auto = name == "auto";
+        out->list_layouts = name == "list";
+        return out->layout_auto || out->list_layouts || named(&out->layout, name, why);
+    };
+    const auto emulate = [out, named](const std::string& name, std::string* why) {
+        return named(&out->emulate, name, why);
+    };
     const std::vector<cli::option> table{
         {"--record", cli::arity::file, file(&out->record_path)},
         {"--replay", cli::arity::file, file(&out->replay_path)},
@@ -40,6 +56,8 @@ bool parse_host_options(int argc, const char* const* argv, host_options* out, st
         {"--no-history", cli::arity::flag, flag(&out->no_history)},
         {"--fullscreen", cli::arity::flag, flag(&out->fullscreen)},
         {"--mute", cli::arity::flag, flag(&out->mute)},
+        {"--layout", cli::arity::value, layout},
+        {"--emulate", cli::arity::value, emulate},
         {"--help", cli::arity::flag, flag(&out->help)},
         {"--version", cli::arity::flag, flag(&out->version)},
     };

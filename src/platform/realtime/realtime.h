@@ -27,6 +27,8 @@ struct options {
     // The host presses, where the game waits for them, the keys that take a
     // returning player to the level menu (see platform/host/waiting_keys.h).
     bool to_level_menu = false;
+    // The window's keys type this layout's characters (null: the host's).
+    const layouts::table* emulate = nullptr;
 };
 
 // Opens the backend for this host, standard descriptors first
@@ -38,5 +40,11 @@ struct options {
 // message naming the cause; either one typing the level menu's keys first
 // when asked.
 std::unique_ptr<backend> open_backend(const options& opts = {});
+
+// The layout the machine's keyboard gets on host: --emulate's, else
+// --layout's, else (auto) the layout of the window's host keyboard, US in
+// the terminal. A window whose host layout is none of the machine's gets US,
+// with a line on standard error saying so.
+const layouts::table* chosen_layout(const host_options& opts, const backend* host);
 
 }  // namespace pc::realtime

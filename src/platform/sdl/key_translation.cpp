@@ -158,6 +158,13 @@ realtime::key_position key_position_of(int scancode) {
 
 std::uint8_t pc_scan_code(int scancode) { return key_position_of(scancode).scan; }
 
+int sdl_scancode_of(std::uint8_t pc_scan) {
+    for (const scan_entry& entry : scan_table) {
+        if (entry.pc == pc_scan && !entry.grey) return entry.scancode;
+    }
+    return SDL_SCANCODE_UNKNOWN;
+}
+
 std::uint8_t bios_shift_flags(std::uint16_t mod) {
     std::uint8_t flags = 0;
     if (mod & KMOD_RSHIFT) flags |= right_shift_flag;
@@ -187,9 +194,17 @@ key_actions key_translator::on_key(const key_event& event) {
         return actions;
     }
     const realtime::held_keys held{shift, ctrl, alt, (event.mod & KMOD_NUM) != 0};
-    // SDL's key codes of the keys that make characters are those characters.
-    if (std::uint16_t w = 0; realtime::press_word(key_position_of(event.scancode), held,
-                                                  static_cast<char32_t>(event.keycode), &w)) {
+    // SDL's key codes of the keys that make characters are those characters;
+    // an emulated layout's are its own.
+    const char32_t layout_char =
+        emulated_ != nullptr ? layouts::character(*emulated_, scan, 0) : static_cast<char32_t>(event.keycode);
+    if (std::uint16_t w = 0; realtime::press_word(key_position_of(event.scancode), held, layout_char, &w)) {
+        if (w != 0) actions.words.push_back(w);
+        return actions;
+    }
+    if (emulated_ != nullptr && layouts::character(*emulated_, scan, 0) != 0) {
+        const std::uint16_t w = realtime::emulated_word(*emulated_, scan, shift, (event.mod & KMOD_CAPS) != 0,
+                                                        (event.mod & (KMOD_RALT | KMOD_MODE)) != 0);
         if (w != 0) actions.words.push_back(w);
         return actions;
     }

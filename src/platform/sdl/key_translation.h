@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/host/pc_keyboard.h"
+#include "platform/keyboard_layouts.h"
 
 namespace pc::sdl {
 
@@ -30,6 +31,10 @@ using realtime::key_actions;
 // key that a PC keyboard does not have.
 std::uint8_t pc_scan_code(int scancode);
 
+// The key position (SDL_Scancode) of a PC scan code, of the key that is not
+// grey where two share it; 0 (unknown) for none.
+int sdl_scancode_of(std::uint8_t pc_scan);
+
 // The BIOS shift flags of a modifier state: bit 0 right Shift, bit 1 left
 // Shift. The game reads no other flag, so the machine keeps no other.
 std::uint8_t bios_shift_flags(std::uint16_t mod);
@@ -37,6 +42,10 @@ std::uint8_t bios_shift_flags(std::uint16_t mod);
 // Pairs key presses with the text they produce. One per window.
 class key_translator {
 public:
+    key_translator() = default;
+    // Emulating a layout: the character keys type what they type in
+    // emulated, whatever the host's layout, and the host's text is dropped.
+    explicit key_translator(const layouts::table* emulated) : emulated_(emulated) {}
     key_actions on_key(const key_event& event);
     // Text produced by the key pressed last (or by an input method), UTF-8.
     key_actions on_text(const char* utf8);
@@ -47,6 +56,7 @@ private:
     // The awaited key press already gave its word (or none): drop its text.
     bool text_taken_ = false;
     realtime::shift_flags_reporter flags_;
+    const layouts::table* emulated_ = nullptr;
 };
 
 }  // namespace pc::sdl

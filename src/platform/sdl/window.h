@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/host/observer.h"
+#include "platform/keyboard_layouts.h"
 #include "platform/machine.h"
 
 namespace pc::sdl {
@@ -14,6 +15,8 @@ namespace pc::sdl {
 struct window_start {
     bool fullscreen = false;
     bool mute = false;
+    // The layout the keys type, whatever the host's (null: the host's own).
+    const layouts::table* emulate = nullptr;
 };
 
 // Opens SDL's video and the window; the audio follows once the first picture
@@ -22,5 +25,9 @@ struct window_start {
 // no display can be opened. watcher may be null.
 std::unique_ptr<backend> open_window(realtime::observer* watcher, std::string* why_not,
                                      window_start start = {});
+
+// The machine's layout that the host's keyboard has now, by what its keys
+// type plain (layouts::matching); null when none is. Needs an open window.
+const layouts::table* host_layout();
 
 }  // namespace pc::sdl

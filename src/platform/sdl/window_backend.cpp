@@ -127,6 +127,7 @@ std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher
     auto b = std::unique_ptr<window_backend>(new window_backend());
     b->video_up_ = true;
     b->watcher_ = watcher;
+    b->keys_ = key_translator(start.emulate);
 
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = std::getenv("SDL_VIDEODRIVER");

@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "platform/host/host_clock.h"  // host_config
+#include "platform/keyboard_layouts.h"
 #include "platform/machine.h"
+#include "platform/web/web_keys.h"  // layout_of_key_map
 
 namespace pc::web {
 
@@ -18,7 +20,9 @@ inline constexpr const char* disk_folder = "/data";
 // Opens the page's canvas, keyboard and speaker. to_level_menu: for a
 // returning player, the page presses the keys that reach the level menu,
 // each where the game waits for it (see platform/host/waiting_keys.h).
-std::unique_ptr<backend> open_page(bool to_level_menu = false);
+// emulate: the keys type this layout's characters by their positions,
+// whatever the player's layout (null: the player's own).
+std::unique_ptr<backend> open_page(bool to_level_menu = false, const layouts::table* emulate = nullptr);
 
 // Tells the page that the program ended with status (it shows it, and a
 // test reads it).

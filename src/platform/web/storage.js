@@ -4,6 +4,8 @@
 //   driftkey.uploads  the player's own practice files, as a list of
 //                     { name: the DOS name on the disk, from: the file's own
 //                     name, bytes: a Uint8Array }
+//   driftkey.layout   the on-screen keyboard's layout: "auto" or a name
+//   driftkey.emulate  the layout the keys type: "" (the player's own) or a name
 // Every call answers a promise, which fails where the browser keeps nothing
 // (storage turned off, a private window that refuses it): the page goes on
 // without, for the visit only.

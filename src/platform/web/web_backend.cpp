@@ -37,7 +37,8 @@ EM_JS(void, page_ended, (int status), { Module.page.ended(status); });
 // clang-format on
 
 // The bits of page_next_key's answer.
-constexpr int key_down = 1, key_repeat = 2, key_shift = 4, key_ctrl = 8, key_alt = 16, key_num_lock = 32;
+constexpr int key_down = 1, key_repeat = 2, key_shift = 4, key_ctrl = 8, key_alt = 16, key_num_lock = 32,
+              key_caps_lock = 64, key_altgr = 128;
 
 // The PIT divides its clock by a 16-bit whole number: the tone the speaker
 // makes for sound(freq_hz).
@@ -54,14 +55,16 @@ double to_ms(std::uint64_t us) { return static_cast<double>(us) / 1000.0; }
 
 namespace pc::web {
 
-std::unique_ptr<backend> open_page(bool to_level_menu) {
-    return std::make_unique<web_backend>(to_level_menu ? realtime::waiting_keys(realtime::level_menu_keys())
-                                                       : realtime::waiting_keys());
+std::unique_ptr<backend> open_page(bool to_level_menu, const layouts::table* emulate) {
+    return std::make_unique<web_backend>(
+        to_level_menu ? realtime::waiting_keys(realtime::level_menu_keys()) : realtime::waiting_keys(),
+        emulate);
 }
 
 void tell_page_ended(int status) { page_ended(status); }
 
-web_backend::web_backend(realtime::waiting_keys typed_ahead) : typed_ahead_(std::move(typed_ahead)) {}
+web_backend::web_backend(realtime::waiting_keys typed_ahead, const layouts::table* emulate)
+    : keys_(emulate), typed_ahead_(std::move(typed_ahead)) {}
 
 // ---------------------------------------------------------------------------
 // Keys.
@@ -80,7 +83,9 @@ bool web_backend::take_keys() {
                                   (state & key_shift) != 0,
                                   (state & key_ctrl) != 0,
                                   (state & key_alt) != 0,
-                                  (state & key_num_lock) != 0};
+                                  (state & key_num_lock) != 0,
+                                  (state & key_caps_lock) != 0,
+                                  (state & key_altgr) != 0};
         // Alt+Enter is the page's own, done in its key handler (a full
         // screen needs the player's gesture); the machine never sees it.
         const realtime::key_actions actions = keys_.on_key(event);

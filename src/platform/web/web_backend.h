@@ -23,7 +23,7 @@ namespace pc::web {
 class web_backend final : public backend, private realtime::loop_host {
 public:
     // typed_ahead: keys typed for the player where the program waits.
-    explicit web_backend(realtime::waiting_keys typed_ahead = {});
+    explicit web_backend(realtime::waiting_keys typed_ahead = {}, const layouts::table* emulate = nullptr);
 
     std::uint64_t on_deadline(std::uint64_t now_us) override;
     bool wait_for_key() override;

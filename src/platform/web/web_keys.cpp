@@ -148,9 +148,18 @@ realtime::key_actions web_key_translator::on_key(const web_key_event& event) {
     }
     const char32_t c = single_character(event.key);
     // The layout's own letter, unshifted, for the Ctrl combinations.
-    const char32_t layout_char = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+    const std::uint8_t emulated_plain =
+        emulated_ != nullptr ? layouts::character(*emulated_, key.scan, 0) : 0;
+    const char32_t layout_char = emulated_plain != 0    ? emulated_plain
+                                 : c >= 'A' && c <= 'Z' ? c - 'A' + 'a'
+                                                        : c;
     std::uint16_t w = 0;
     if (realtime::press_word(key, {event.shift, event.ctrl, event.alt, event.num_lock}, layout_char, &w)) {
+        if (w != 0) actions.words.push_back(w);
+        return actions;
+    }
+    if (emulated_plain != 0) {
+        w = realtime::emulated_word(*emulated_, key.scan, event.shift, event.caps_lock, event.altgr);
         if (w != 0) actions.words.push_back(w);
         return actions;
     }
@@ -162,6 +171,24 @@ realtime::key_actions web_key_translator::on_key(const web_key_event& event) {
         key.scan != 0 ? key.scan : static_cast<std::uint8_t>(key_word_for_char(byte) >> 8);
     actions.words.push_back(word(scan, byte));
     return actions;
+}
+
+const layouts::table* layout_of_key_map(const std::string& key_map) {
+    std::uint8_t plain[layouts::key_count] = {};
+    std::size_t at = 0;
+    while (at < key_map.size()) {
+        std::size_t end = key_map.find('\n', at);
+        if (end == std::string::npos) end = key_map.size();
+        const std::string_view line(key_map.data() + at, end - at);
+        at = end + 1;
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string_view::npos) continue;
+        const std::uint8_t scan = web_key_position(line.substr(0, blank)).scan;
+        const char32_t c = single_character(line.substr(blank + 1));
+        if (scan != 0 && scan < layouts::key_count && c != 0) plain[scan] = detail::unicode_to_cp437(c);
+    }
+    return layouts::matching(
+        [](int scan, void* context) { return static_cast<std::uint8_t*>(context)[scan]; }, plain);
 }
 
 }  // namespace pc::web

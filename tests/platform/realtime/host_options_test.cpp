@@ -51,6 +51,22 @@ TEST(HostOptions, MenuAndDirAreTheHostsAndGoWithARecord) {
     EXPECT_EQ(opts.game_args, std::vector<std::string>{"-V"});
 }
 
+TEST(HostOptions, LayoutsAreNamedByTheirOwnNamesOrTheDatabases) {
+    host_options opts;
+    std::string error;
+    ASSERT_TRUE(parse({}, &opts, &error)) << error;
+    EXPECT_TRUE(opts.layout_auto);
+    EXPECT_EQ(opts.layout, nullptr);
+    ASSERT_TRUE(parse({"--layout", "DE", "--emulate", "us(dvorak)"}, &opts, &error)) << error;
+    EXPECT_FALSE(opts.layout_auto);
+    ASSERT_NE(opts.layout, nullptr);
+    EXPECT_STREQ(opts.layout->name, "de");
+    ASSERT_NE(opts.emulate, nullptr);
+    EXPECT_STREQ(opts.emulate->name, "dvorak");
+    ASSERT_TRUE(parse({"--layout", "list", "LESSON.DAT"}, &opts, &error)) << error;
+    EXPECT_TRUE(opts.list_layouts);
+}
+
 TEST(HostOptions, WrongOptionsAreRefusedWithTheirCause) {
     // Vectors, not initializer lists: a list's array would not outlive the
     // table's initialisation.
@@ -65,6 +81,9 @@ TEST(HostOptions, WrongOptionsAreRefusedWithTheirCause) {
         {{"--no-history", "--history", "h"}, "--history and --no-history do not go together"},
         {{"--replay", "a", "LESSON.DAT"},
          "a replay plays the record's own game arguments: give none after --replay FILE"},
+        {{"--layout", "klingon"}, "unknown layout klingon (driftkey --layout list names them)"},
+        {{"--emulate", "auto"}, "unknown layout auto (driftkey --layout list names them)"},
+        {{"--layout"}, "--layout needs a value"},
     };
     for (const auto& [args, message] : cases) {
         host_options opts;

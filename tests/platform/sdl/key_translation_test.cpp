@@ -196,3 +196,53 @@ TEST(KeyTranslation, EveryLetterKeyHasItsPcScanCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Emulating a layout: the keys type its characters, as a US PC delivers
+// them, and the host's text (its own layout's) is dropped.
+TEST(KeyTranslation, AnEmulatedLayoutsCharactersComeFromTheKeysPositions) {
+    const pc::layouts::table* dvorak = pc::layouts::find("dvorak");
+    const pc::layouts::table* de = pc::layouts::find("de");
+    ASSERT_NE(dvorak, nullptr);
+    ASSERT_NE(de, nullptr);
+    struct emulated_case {
+        const char* name;
+        const pc::layouts::table* layout;
+        std::vector<step> steps;
+        std::vector<std::uint16_t> words;
+    };
+    const std::uint16_t caps = KMOD_CAPS;
+    const std::uint16_t altgr = KMOD_RALT;
+    const emulated_case cases[] = {
+        {"the S key types o", dvorak, typed(SDL_SCANCODE_S, SDLK_s, "s"), {0x186F}},
+        {"with Shift, O", dvorak, typed(SDL_SCANCODE_S, SDLK_s, "S", lshift), {0x184F}},
+        {"Caps Lock on a letter", dvorak, typed(SDL_SCANCODE_S, SDLK_s, "S", caps), {0x184F}},
+        {"Caps Lock leaves a symbol", dvorak, typed(SDL_SCANCODE_Q, SDLK_q, "q", caps), {0x2827}},
+        {"the Q key types an apostrophe", dvorak, typed(SDL_SCANCODE_Q, SDLK_q, "q"), {0x2827}},
+        {"the minus key types [", dvorak, typed(SDL_SCANCODE_MINUS, SDLK_MINUS, "-"), {0x1A5B}},
+        {"Enter is still Enter", dvorak, typed(SDL_SCANCODE_RETURN, SDLK_RETURN, "\r"), {0x1C0D}},
+        {"Ctrl with the emulated letter", dvorak, {press(SDL_SCANCODE_B, SDLK_b, KMOD_LCTRL)}, {0x3018}},
+        {"AltGr and Q on a German board", de, typed(SDL_SCANCODE_Q, SDLK_q, "q", altgr), {0x0340}},
+        {"Y and Z swap on a German board", de, typed(SDL_SCANCODE_Y, SDLK_y, "y"), {0x2C7A}},
+        {"a letter code page 437 has: scan 0",
+         de,
+         typed(SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, "["),
+         {0x0081}},
+    };
+    for (const emulated_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        key_translator t(c.layout);
+        std::vector<std::uint16_t> words;
+        for (const step& s : c.steps) {
+            const key_actions a =
+                s.what == step::text
+                    ? t.on_text(s.utf8)
+                    : t.on_key(key_event{s.scancode, s.keycode, s.mod, s.what == step::down, s.repeat});
+            words.insert(words.end(), a.words.begin(), a.words.end());
+        }
+        EXPECT_EQ(words, c.words);
+    }
+}
+
+}  // namespace

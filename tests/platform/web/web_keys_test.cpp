@@ -182,4 +182,35 @@ TEST(WebKeys, EveryKeyHasItsPcScanCode) {
         EXPECT_EQ(pc::web::web_key_position(unknown).scan, 0) << unknown;
 }
 
+// Emulating a layout, a key types what it types there by its position,
+// whatever the player's layout made of it.
+TEST(WebKeys, AnEmulatedLayoutTypesByPosition) {
+    pc::web::web_key_translator t(pc::layouts::find("colemak"));
+    std::vector<std::uint16_t> words;
+    web_key_event caps = down("KeyE", "e");
+    caps.caps_lock = true;
+    for (const web_key_event& e : {down("KeyE", "e"), down("KeyE", "E", shift), caps, down("KeyP", ";"),
+                                   down("Enter", "Enter"), down("KeyF", "f", ctrl)}) {
+        const auto a = t.on_key(e);
+        words.insert(words.end(), a.words.begin(), a.words.end());
+    }
+    // Colemak's f, F, F, then ; on the P key, Enter, and Ctrl with its T.
+    EXPECT_EQ(words, (std::vector<std::uint16_t>{0x2166, 0x2146, 0x2146, 0x273B, 0x1C0D, 0x2114}));
+}
+
+TEST(WebKeys, TheBrowsersKeyMapNamesTheLayout) {
+    // What a browser's getLayoutMap gives, less the keys that do not tell.
+    const std::string german =
+        "KeyQ q\nKeyW w\nKeyE e\nKeyR r\nKeyT t\nKeyY z\nKeyU u\nKeyI i\nKeyO o\n"
+        "KeyP p\nBracketLeft \u00fc\nKeyA a\nKeyS s\nKeyD d\nKeyF f\nKeyG g\nKeyH h\n"
+        "KeyJ j\nKeyK k\nKeyL l\nSemicolon \u00f6\nQuote \u00e4\nKeyZ y\nKeyX x\n"
+        "KeyC c\nKeyV v\nKeyB b\nKeyN n\nKeyM m\nComma ,\nPeriod .\nSlash -\n"
+        "Digit1 1\nDigit2 2\nMinus \u00df";
+    const pc::layouts::table* found = pc::web::layout_of_key_map(german);
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->name, "de");
+    // Too few keys known (a script code page 437 lacks): none.
+    EXPECT_EQ(pc::web::layout_of_key_map("KeyQ \u0439\nKeyW \u0446\nKeyE \u0443"), nullptr);
+}
+
 }  // namespace

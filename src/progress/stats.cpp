@@ -1,0 +1,653 @@
+// The player's progress reckoned from the history, and its tables, CSV and
+// JSON.
+#include "progress/stats.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "progress/game_watcher.h"
+
+namespace progress {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr std::int64_t week_s = 7 * 24 * 3600;
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+double rounded(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+std::string level_name(int level) {
+    switch (level) {
+        case 2: return "beginner";
+        case 3: return "touch-typist";
+        case 4: return "expert";
+        default: return "guided";
+    }
+}
+
+double accuracy(int presses, int wrong) { return presses == 0 ? 0 : 100.0 * (presses - wrong) / presses; }
+
+// A table for people: a heading row, then the rows; numbers right-aligned.
+struct text_table {
+    std::vector<std::string> heading;
+    std::vector<bool> right;
+    std::vector<std::vector<std::string>> rows;
+
+    std::string render(bool colour) const {
+        std::vector<std::size_t> widths(heading.size());
+        for (std::size_t c = 0; c < heading.size(); ++c) widths[c] = heading[c].size();
+        for (const auto& row : rows)
+            for (std::size_t c = 0; c < row.size(); ++c)
+                widths[c] = std::max(widths[c], display_width(row[c]));
+        std::string out;
+        auto put_row = [&](const std::vector<std::string>& row, bool head) {
+            std::string line = "  ";
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                const std::string pad(widths[c] - display_width(row[c]), ' ');
+                std::string cell = right[c] ? pad + row[c] : row[c] + pad;
+                if (c + 1 < row.size()) cell += "  ";
+                line += cell;
+            }
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            out += head && colour ? "\033[1m" + line + "\033[0m\n" : line + "\n";
+        };
+        put_row(heading, true);
+        for (const auto& row : rows) put_row(row, false);
+        return out;
+    }
+
+    // Characters, not bytes: a sparkline's blocks take three bytes each.
+    static std::size_t display_width(const std::string& text) {
+        std::size_t width = 0;
+        for (unsigned char c : text)
+            if ((c & 0xC0) != 0x80) ++width;
+        return width;
+    }
+};
+
+std::string section(const std::string& title, bool colour) {
+    return colour ? "\033[1;36m" + title + "\033[0m\n" : title + "\n";
+}
+
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string csv_row(const std::vector<std::string>& cells) {
+    std::string line;
+    for (std::size_t i = 0; i < cells.size(); ++i) line += (i ? "," : "") + csv_field(cells[i]);
+    return line + "\r\n";
+}
+
+// The keys of many games added up. The game's characters are single 7-bit
+// ones: they are added up in tables by code, anything else by name.
+struct key_tables {
+    std::vector<key_summary> by_code = std::vector<key_summary>(128);
+    std::vector<double> time_by_code = std::vector<double>(128);   // the sum of every timed key's time
+    std::vector<int> swaps_by_code = std::vector<int>(128 * 128);  // typed * 128 + expected
+    std::map<std::string, key_summary> other_keys;
+    std::map<std::string, double> other_time_ms;
+    std::map<std::pair<std::string, std::string>, int> other_swaps;
+
+    static int code_of(std::string_view key) {
+        return key.size() == 1 && static_cast<unsigned char>(key[0]) < 128 ? static_cast<int>(key[0]) : -1;
+    }
+    void add_key(std::string_view key, int presses, int wrong, int timed, double mean_ms) {
+        const int code = code_of(key);
+        key_summary& total = code >= 0 ? by_code[code] : other_keys[std::string(key)];
+        if (total.key.empty()) total.key = key;
+        total.presses += presses;
+        total.wrong += wrong;
+        total.timed += timed;
+        (code >= 0 ? time_by_code[code] : other_time_ms[std::string(key)]) += mean_ms * timed;
+    }
+    void add_swap(std::string_view typed, std::string_view expected, int times) {
+        const int t = code_of(typed), e = code_of(expected);
+        if (t >= 0 && e >= 0)
+            swaps_by_code[t * 128 + e] += times;
+        else
+            other_swaps[{std::string(typed), std::string(expected)}] += times;
+    }
+    void merge(const key_tables& other) {
+        for (int code = 0; code < 128; ++code) {
+            const key_summary& k = other.by_code[code];
+            if (!k.key.empty()) add_key(k.key, k.presses, k.wrong, 0, 0);
+            by_code[code].timed += k.timed;
+            time_by_code[code] += other.time_by_code[code];
+        }
+        for (const auto& [key, k] : other.other_keys) add_key(key, k.presses, k.wrong, 0, 0);
+        for (const auto& [key, k] : other.other_keys) other_keys[key].timed += k.timed;
+        for (const auto& [key, ms] : other.other_time_ms) other_time_ms[key] += ms;
+        for (std::size_t i = 0; i < swaps_by_code.size(); ++i) swaps_by_code[i] += other.swaps_by_code[i];
+        for (const auto& [pair, times] : other.other_swaps) other_swaps[pair] += times;
+    }
+    void finish(progress_report* report) {
+        for (int code = 0; code < 128; ++code) {
+            key_summary& total = by_code[code];
+            if (total.key.empty()) continue;
+            if (total.timed > 0) total.mean_ms = time_by_code[code] / total.timed;
+            report->keys.push_back(total);
+        }
+        for (auto& [key, total] : other_keys) {
+            if (total.timed > 0) total.mean_ms = other_time_ms[key] / total.timed;
+            report->keys.push_back(total);
+        }
+        std::sort(report->keys.begin(), report->keys.end(),
+                  [](const key_summary& a, const key_summary& b) { return a.key < b.key; });
+        for (int typed = 0; typed < 128; ++typed)
+            for (int code = 0; code < 128; ++code)
+                if (swaps_by_code[typed * 128 + code] > 0)
+                    other_swaps[{std::string(1, static_cast<char>(typed)),
+                                 std::string(1, static_cast<char>(code))}] =
+                        swaps_by_code[typed * 128 + code];
+        for (const auto& [pair, times] : other_swaps)
+            report->swaps.push_back({pair.first, pair.second, times});
+        std::stable_sort(report->swaps.begin(), report->swaps.end(),
+                         [](const swapped_pair& a, const swapped_pair& b) { return a.times > b.times; });
+    }
+};
+
+std::string short_date(const std::string& when) {
+    return when.size() >= 16 ? when.substr(0, 10) + " " + when.substr(11, 5) : when;
+}
+
+bool passes(const game_filter& filter, const std::string& file, int level, const std::string& when) {
+    if (!filter.file.empty() && upper(filter.file) != upper(file)) return false;
+    if (filter.level != 0 && level != filter.level) return false;
+    if (!filter.since.empty() && when.substr(0, 10) < filter.since) return false;
+    return true;
+}
+
+// The best of each file and level, and each file's trend, from the games.
+void finish_report(progress_report* report) {
+    std::map<std::pair<std::string, int>, best_summary> bests;
+    std::map<std::string, std::vector<std::size_t>> by_file;
+    for (std::size_t i = 0; i < report->games.size(); ++i) {
+        const game_summary& game = report->games[i];
+        best_summary& best = bests[{game.file, game.level}];
+        best.file = game.file;
+        best.level = game.level;
+        ++best.games;
+        best.wpm = std::max(best.wpm, game.wpm);
+        best.accuracy_pct = std::max(best.accuracy_pct, game.accuracy_pct);
+        best.best_burst = std::max(best.best_burst, game.best_burst);
+        by_file[game.file].push_back(i);
+    }
+    for (auto& [where, best] : bests) report->bests.push_back(best);
+
+    struct timed_game {
+        std::int64_t at_s;
+        const game_summary* game;
+    };
+    for (const auto& [file, indexes] : by_file) {
+        trend_summary trend;
+        trend.file = file;
+        std::vector<timed_game> dated;
+        for (std::size_t i : indexes) {
+            const game_summary& game = report->games[i];
+            trend.wpm.push_back(game.wpm);
+            std::int64_t at_s = 0;
+            if (parse_iso_time(game.when, &at_s)) dated.push_back({at_s, &game});
+        }
+        if (!dated.empty()) {
+            const auto [first, last] =
+                std::minmax_element(dated.begin(), dated.end(),
+                                    [](const timed_game& a, const timed_game& b) { return a.at_s < b.at_s; });
+            const std::int64_t first_s = first->at_s, last_s = last->at_s;
+            int first_presses = 0, first_wrong = 0, last_presses = 0, last_wrong = 0;
+            for (const timed_game& t : dated) {
+                if (t.at_s < first_s + week_s) {
+                    ++trend.first_games;
+                    trend.first_wpm += t.game->wpm;
+                    first_presses += t.game->presses;
+                    first_wrong += t.game->wrong;
+                }
+                if (t.at_s > last_s - week_s) {
+                    ++trend.last_games;
+                    trend.last_wpm += t.game->wpm;
+                    last_presses += t.game->presses;
+                    last_wrong += t.game->wrong;
+                }
+            }
+            trend.first_wpm /= trend.first_games;
+            trend.last_wpm /= trend.last_games;
+            trend.first_accuracy_pct = accuracy(first_presses, first_wrong);
+            trend.last_accuracy_pct = accuracy(last_presses, last_wrong);
+        }
+        report->trends.push_back(std::move(trend));
+    }
+}
+
+// Reads one history line straight into its game's figures and, when the
+// filter passes it, adds them to games and its keys to keys: what
+// summarise and build_report make of the same line, without the entry in
+// between (a history of years is read whole in a moment). The line must be a
+// history entry as from_json_line has it; the reader throws when it lacks a
+// field every game has or holds a value of the wrong kind.
+void read_game(simdjson::dom::parser& parser, const char* line, std::size_t size, const game_filter& filter,
+               std::vector<game_summary>* games, key_tables* keys) {
+    using simdjson::SUCCESS;
+    using simdjson::dom::element;
+    using simdjson::dom::object;
+    auto fail = [](const std::string& why) { throw std::runtime_error(why); };
+    auto as_object = [&](element v, const std::string& name) {
+        object o;
+        if (v.get_object().get(o) != SUCCESS) fail(name + " is not an object");
+        return o;
+    };
+    auto field = [&](const object& o, const char* name) {
+        element v;
+        if (o[name].get(v) != SUCCESS) fail(std::string("no ") + name);
+        return v;
+    };
+    auto whole_of = [&](element v, const std::string& name) {
+        std::int64_t n = 0;
+        if (v.get_int64().get(n) != SUCCESS) fail(name + " is not a whole number");
+        return static_cast<int>(n);
+    };
+    auto number_of = [&](element v, const std::string& name) {
+        double n = 0;
+        if (v.get_double().get(n) != SUCCESS) fail(name + " is not a number");
+        return n;
+    };
+    auto whole = [&](const object& o, const char* name) { return whole_of(field(o, name), name); };
+    auto text = [&](const object& o, const char* name) {
+        std::string_view t;
+        if (field(o, name).get_string().get(t) != SUCCESS) fail(std::string(name) + " is not a string");
+        return std::string(t);
+    };
+    // The line lies in the whole history, padded at its end: it is read in place.
+    const object doc = as_object(parser.parse(line, size, false), "the line");
+    if (const int format = whole(doc, "format"); format != history_format)
+        fail("format " + std::to_string(format) + " is not known");
+    game_summary game;
+    game.when = text(doc, "when");
+    game.kind = text(doc, "kind");
+    game.file = text(doc, "file");
+    game.mode = text(doc, "mode");
+    game.ended = text(doc, "ended");
+    game.record = text(doc, "record");
+    number_of(field(doc, "start_s"), "start_s");
+    number_of(field(doc, "end_s"), "end_s");
+    const bool drill = game.kind != "guided";
+    if (element level; drill || doc["level"].get(level) == SUCCESS) game.level = whole(doc, "level");
+    if (drill) {
+        game.best_burst = whole(doc, "best_burst");
+        whole(doc, "typed");
+    }
+    simdjson::dom::array lines;
+    if (field(doc, "lines").get_array().get(lines) != SUCCESS) fail("lines is not an array");
+    int measured = 0;
+    for (const element item : lines) {
+        ++game.lines;
+        const object l = as_object(item, "a line");
+        if (drill) {
+            game.wpm = whole(l, "average");
+        } else if (element m; l["measured"].get(m) == SUCCESS) {
+            game.wpm += number_of(field(as_object(m, "measured"), "net_wpm"), "net_wpm");
+            ++measured;
+        }
+    }
+    if (measured > 0) game.wpm /= measured;
+    const object key_table = as_object(field(doc, "keys"), "keys");
+    if (!passes(filter, game.file, game.level, game.when)) return;
+    game.date = short_date(game.when);
+    for (const auto [character, entry] : key_table) {
+        const object k = as_object(entry, "a key");
+        const int presses = whole(k, "presses"), wrong = whole(k, "wrong");
+        game.presses += presses;
+        game.wrong += wrong;
+        int timed = 0;
+        if (element t; k["timed"].get(t) == SUCCESS) timed = whole_of(t, "timed");
+        const element mean = field(k, "mean_ms");
+        keys->add_key(character, presses, wrong, timed, mean.is_null() ? 0 : number_of(mean, "mean_ms"));
+        for (const auto [typed, times] : as_object(field(k, "instead"), "instead"))
+            keys->add_swap(typed, character, whole_of(times, "instead"));
+    }
+    game.accuracy_pct = accuracy(game.presses, game.wrong);
+    games->push_back(std::move(game));
+}
+
+}  // namespace
+
+history_report read_report(const history_place& place, const game_filter& filter) {
+    history_report result;
+    simdjson::padded_string bytes;
+    if (simdjson::padded_string::load(place.history_file()).get(bytes) != simdjson::SUCCESS) {
+        result.missing = true;
+        return result;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> lines;  // start and length
+    for (std::size_t start = 0; start < bytes.size();) {
+        const void* newline = std::memchr(bytes.data() + start, '\n', bytes.size() - start);
+        const std::size_t end =
+            newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - bytes.data())
+                    : bytes.size();
+        lines.emplace_back(start, end - start);
+        start = end + 1;
+    }
+
+    // Each worker reads a run of lines into a part of its own; the parts are
+    // joined in order.
+    constexpr std::size_t lines_a_worker = 1024;
+    const std::size_t workers = std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), lines.size() / lines_a_worker), 1, 8);
+    struct part {
+        std::vector<game_summary> games;
+        key_tables keys;
+        std::vector<std::string> warnings;
+    };
+    std::vector<part> parts(workers);
+    auto read_part = [&](std::size_t index) {
+        const std::size_t first = lines.size() * index / workers, last = lines.size() * (index + 1) / workers;
+        part& out = parts[index];
+        simdjson::dom::parser parser;
+        for (std::size_t i = first; i < last; ++i) {
+            if (lines[i].second == 0) continue;
+            try {
+                read_game(parser, bytes.data() + lines[i].first, lines[i].second, filter, &out.games,
+                          &out.keys);
+            } catch (const std::exception& e) {
+                out.warnings.push_back(place.history_file() + ":" + std::to_string(i + 1) +
+                                       ": skipped, not a whole history line (" + e.what() + ")");
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t index = 1; index < workers; ++index) threads.emplace_back(read_part, index);
+    read_part(0);
+    for (std::thread& thread : threads) thread.join();
+
+    progress_report& report = result.report;
+    for (std::size_t index = 0; index < workers; ++index) {
+        part& p = parts[index];
+        std::move(p.games.begin(), p.games.end(), std::back_inserter(report.games));
+        result.warnings.insert(result.warnings.end(), p.warnings.begin(), p.warnings.end());
+        if (index > 0) parts[0].keys.merge(p.keys);
+    }
+    parts[0].keys.finish(&report);
+    finish_report(&report);
+    return result;
+}
+
+bool is_iso_date(const std::string& text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9') return false;
+    const std::chrono::year_month_day date{
+        std::chrono::year{std::stoi(text.substr(0, 4))},
+        std::chrono::month{static_cast<unsigned>(std::stoi(text.substr(5, 2)))},
+        std::chrono::day{static_cast<unsigned>(std::stoi(text.substr(8, 2)))}};
+    return date.ok();
+}
+
+bool passes(const game_filter& filter, const history_entry& entry) {
+    return passes(filter, entry.file, entry.level, entry.when);
+}
+
+game_summary summarise(const history_entry& entry) {
+    game_summary game;
+    game.when = entry.when;
+    game.kind = entry.kind;
+    game.file = entry.file;
+    game.mode = entry.mode;
+    game.ended = entry.ended;
+    game.record = entry.record;
+    game.level = entry.level;
+    game.lines = entry.lines.size();
+    game.date = short_date(entry.when);
+    if (entry.kind == "drill") {
+        if (!entry.lines.empty()) game.wpm = entry.lines.back().average;
+        game.best_burst = entry.best_burst;
+    } else {
+        int measured = 0;
+        for (const line_entry& line : entry.lines) {
+            if (!line.measured) continue;
+            game.wpm += line.measured->net_wpm;
+            ++measured;
+        }
+        if (measured > 0) game.wpm /= measured;
+    }
+    for (const auto& [key, counts] : entry.keys) {
+        game.presses += counts.presses;
+        game.wrong += counts.wrong;
+    }
+    game.accuracy_pct = accuracy(game.presses, game.wrong);
+    return game;
+}
+
+progress_report build_report(const std::vector<history_entry>& entries, const game_filter& filter) {
+    progress_report report;
+    key_tables keys;
+    for (const history_entry& entry : entries) {
+        if (!passes(filter, entry)) continue;
+        report.games.push_back(summarise(entry));
+        for (const auto& [key, counts] : entry.keys) {
+            keys.add_key(key, counts.presses, counts.wrong, counts.timed, counts.mean_ms);
+            for (const auto& [typed, times] : counts.instead) keys.add_swap(typed, key, times);
+        }
+    }
+    keys.finish(&report);
+    finish_report(&report);
+    return report;
+}
+
+std::vector<key_summary> weakest_by_errors(const progress_report& report, std::size_t count) {
+    std::vector<key_summary> keys;
+    for (const key_summary& key : report.keys)
+        if (key.wrong > 0) keys.push_back(key);
+    std::stable_sort(keys.begin(), keys.end(), [](const key_summary& a, const key_summary& b) {
+        // Compared as fractions, exactly: a.wrong / a.presses > b.wrong / b.presses.
+        const long long left = 1LL * a.wrong * b.presses, right = 1LL * b.wrong * a.presses;
+        return left != right ? left > right : a.wrong > b.wrong;
+    });
+    if (keys.size() > count) keys.resize(count);
+    return keys;
+}
+
+std::vector<key_summary> slowest_keys(const progress_report& report, std::size_t count) {
+    std::vector<key_summary> keys;
+    for (const key_summary& key : report.keys)
+        if (key.timed > 0) keys.push_back(key);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const key_summary& a, const key_summary& b) { return a.mean_ms > b.mean_ms; });
+    if (keys.size() > count) keys.resize(count);
+    return keys;
+}
+
+std::string key_label(const std::string& key) {
+    if (key == "\r") return "Enter";
+    if (key == " ") return "Space";
+    if (key == "\t") return "Tab";
+    if (key.size() == 1 && (static_cast<unsigned char>(key[0]) < 32 || key[0] == 127)) {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(key[0]));
+        return code;
+    }
+    return key;
+}
+
+std::string sparkline(const std::vector<double>& values, bool unicode, std::size_t width) {
+    static const char* const blocks[8] = {"\u2581", "\u2582", "\u2583", "\u2584",
+                                          "\u2585", "\u2586", "\u2587", "\u2588"};
+    static const char ascii[] = "_.-=+*#@";
+    if (values.empty() || width == 0) return {};
+    // More values than characters: each character stands for the mean of a
+    // run of them, oldest first.
+    std::vector<double> shown;
+    const std::size_t count = std::min(width, values.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t first = values.size() * i / count, last = values.size() * (i + 1) / count;
+        double sum = 0;
+        for (std::size_t j = first; j < last; ++j) sum += values[j];
+        shown.push_back(sum / static_cast<double>(last - first));
+    }
+    const auto [low, high] = std::minmax_element(shown.begin(), shown.end());
+    std::string line;
+    for (double value : shown) {
+        int level = 3;  // a flat line sits in the middle
+        if (*high > *low) level = static_cast<int>(std::lround((value - *low) / (*high - *low) * 7));
+        line += unicode ? std::string(blocks[level]) : std::string(1, ascii[level]);
+    }
+    return line;
+}
+
+std::string render_tables(const progress_report& report, const table_style& style) {
+    if (report.games.empty()) return "No games.\n";
+    std::string out;
+    const std::size_t shown = std::min(style.last_games, report.games.size());
+    out +=
+        section("Last games (" + std::to_string(shown) + " of " + std::to_string(report.games.size()) + ")",
+                style.colour);
+    text_table last{{"date", "file", "level", "WPM", "accuracy", "best burst"},
+                    {false, false, false, true, true, true},
+                    {}};
+    for (std::size_t i = report.games.size() - shown; i < report.games.size(); ++i) {
+        const game_summary& game = report.games[i];
+        last.rows.push_back({game.date, game.file, level_name(game.level), fixed(game.wpm, 0),
+                             fixed(game.accuracy_pct, 1) + " %",
+                             game.kind == "drill" ? std::to_string(game.best_burst) : "-"});
+    }
+    out += last.render(style.colour);
+
+    out += "\n" + section("Best ever", style.colour);
+    text_table best{{"file", "level", "games", "WPM", "accuracy", "best burst"},
+                    {false, false, true, true, true, true},
+                    {}};
+    for (const best_summary& b : report.bests)
+        best.rows.push_back({b.file, level_name(b.level), std::to_string(b.games), fixed(b.wpm, 0),
+                             fixed(b.accuracy_pct, 1) + " %",
+                             b.level == 0 ? "-" : std::to_string(b.best_burst)});
+    out += best.render(style.colour);
+
+    out += "\n" + section("Trend (WPM from the first game to the last)", style.colour);
+    text_table trend{{"file", "first week", "last week", "WPM"}, {false, false, false, false}, {}};
+    auto week = [](int games, double wpm, double accuracy_pct) {
+        return fixed(wpm, 0) + " WPM " + fixed(accuracy_pct, 1) + " % (" + std::to_string(games) +
+               (games == 1 ? " game)" : " games)");
+    };
+    for (const trend_summary& t : report.trends)
+        trend.rows.push_back({t.file, week(t.first_games, t.first_wpm, t.first_accuracy_pct),
+                              week(t.last_games, t.last_wpm, t.last_accuracy_pct),
+                              sparkline(t.wpm, style.unicode)});
+    out += trend.render(style.colour);
+
+    const std::vector<key_summary> weak = weakest_by_errors(report);
+    if (!weak.empty()) {
+        out += "\n" + section("Weakest keys: errors per hundred presses", style.colour);
+        text_table table{{"key", "presses", "errors", "per 100"}, {false, true, true, true}, {}};
+        for (const key_summary& k : weak)
+            table.rows.push_back({key_label(k.key), std::to_string(k.presses), std::to_string(k.wrong),
+                                  fixed(k.errors_per_100(), 1)});
+        out += table.render(style.colour);
+    }
+    const std::vector<key_summary> slow = slowest_keys(report);
+    if (!slow.empty()) {
+        out += "\n" + section("Weakest keys: time per key", style.colour);
+        text_table table{{"key", "timed", "ms"}, {false, true, true}, {}};
+        for (const key_summary& k : slow)
+            table.rows.push_back({key_label(k.key), std::to_string(k.timed), fixed(k.mean_ms, 0)});
+        out += table.render(style.colour);
+    }
+    if (!report.swaps.empty()) {
+        out += "\n" + section("Keys typed for others", style.colour);
+        for (std::size_t i = 0; i < std::min<std::size_t>(10, report.swaps.size()); ++i) {
+            const swapped_pair& s = report.swaps[i];
+            out += "  types " + key_label(s.typed) + " for " + key_label(s.expected) + ": " +
+                   std::to_string(s.times) + (s.times == 1 ? " time\n" : " times\n");
+        }
+    }
+    return out;
+}
+
+std::string games_csv(const progress_report& report) {
+    std::string out = csv_row({"when", "kind", "file", "level", "mode", "wpm", "accuracy", "best_burst",
+                               "lines", "presses", "wrong", "ended", "record"});
+    for (const game_summary& game : report.games) {
+        const game_summary& e = game;
+        out += csv_row({e.when, e.kind, e.file, std::to_string(e.level), e.mode, fixed(game.wpm, 1),
+                        fixed(game.accuracy_pct, 1), std::to_string(game.best_burst), std::to_string(e.lines),
+                        std::to_string(game.presses), std::to_string(game.wrong), e.ended, e.record});
+    }
+    return out;
+}
+
+std::string games_json(const progress_report& report) {
+    // An array of one object a line: each written as it is made, so that a
+    // long history never stands twice in memory.
+    std::string out = "[";
+    for (const game_summary& game : report.games) {
+        json object;
+        object["when"] = game.when;
+        object["kind"] = game.kind;
+        object["file"] = game.file;
+        object["level"] = game.level;
+        object["mode"] = game.mode;
+        object["wpm"] = rounded(game.wpm, 1);
+        object["accuracy"] = rounded(game.accuracy_pct, 1);
+        object["best_burst"] = game.best_burst;
+        object["lines"] = game.lines;
+        object["presses"] = game.presses;
+        object["wrong"] = game.wrong;
+        object["ended"] = game.ended;
+        object["record"] = game.record;
+        out += out.size() == 1 ? "\n" : ",\n";
+        out += object.dump();
+    }
+    return out + "\n]\n";
+}
+
+std::string keys_csv(const progress_report& report) {
+    std::string out = csv_row({"key", "presses", "wrong", "errors_per_100", "timed", "mean_ms"});
+    for (const key_summary& k : report.keys)
+        out += csv_row({key_label(k.key), std::to_string(k.presses), std::to_string(k.wrong),
+                        fixed(k.errors_per_100(), 1), std::to_string(k.timed), fixed(k.mean_ms, 1)});
+    return out;
+}
+
+std::string keys_json(const progress_report& report) {
+    json keys = json::array();
+    for (const key_summary& k : report.keys)
+        keys.push_back({{"key", k.key},
+                        {"presses", k.presses},
+                        {"wrong", k.wrong},
+                        {"errors_per_100", rounded(k.errors_per_100(), 1)},
+                        {"timed", k.timed},
+                        {"mean_ms", k.timed > 0 ? json(rounded(k.mean_ms, 1)) : json(nullptr)}});
+    return keys.dump(1) + "\n";
+}
+
+}  // namespace progress
