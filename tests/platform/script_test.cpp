@@ -543,10 +543,11 @@ TEST(Simulator, ATraceNeedsNoRoomInTheTemporaryFolder) {
     for (const char* mount : {"ro", "size=4k"}) {
         SCOPED_TRACE(mount);
         // A /tmp of its own for the simulator alone; the run's folder stays
-        // its current one.
+        // its current one, and the simulator is started through a descriptor
+        // opened before the mount, since the build itself may be under /tmp.
         const std::string command = "cd '" + folder.dir().string() +
-                                    "' && unshare -rm sh -c 'mount -t tmpfs -o " + mount +
-                                    " tmpfs /tmp && exec \"$0\" \"$@\"' " + DRIFTKEY_SIM_PATH +
+                                    "' && unshare -rm sh -c 'exec 9<\"$0\" && mount -t tmpfs -o " + mount +
+                                    " tmpfs /tmp && exec /proc/self/fd/9 \"$@\"' " + DRIFTKEY_SIM_PATH +
                                     " --idle 0 --script play.txt --trace trace.txt >/dev/null 2>/dev/null";
         const int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 124);
