@@ -3,6 +3,7 @@
 //   wait-text            the text screen waiting in a key read (cursor blinking)
 //   wait-stars           the VGA screen waiting for a key as the game does,
 //                        polling the keyboard and twinkling a star per turn
+//   wait-stars-muted     the same without sound (the --mute of driftkey)
 //   drift SECONDS        the same twinkling for SECONDS of host time; prints
 //                        the machine clock's drift against the host's
 //   latency COUNT        twinkling, and each key typed drawn on the screen;
@@ -386,10 +387,11 @@ int speaker(double seconds) {
 // The real-time machine in a window, watched by watcher; null (with a line
 // saying why) when no window opens.
 std::unique_ptr<pc::backend> open_machine(pc::realtime::observer* watcher,
-                                          progress::history_keeper* keeper = nullptr) {
+                                          progress::history_keeper* keeper = nullptr, bool mute = false) {
     std::string why;
     pc::realtime::options opts;
     opts.require_window = true;
+    opts.mute = mute;
     opts.why_no_window = &why;
     opts.watcher = watcher;
     std::unique_ptr<pc::backend> host = pc::realtime::open_backend(opts);
@@ -460,15 +462,16 @@ int main(int argc, char** argv) {
     }
     const double amount = argc > 2 ? std::atof(argv[2]) : 0;
     latency_watch watch;
-    std::unique_ptr<pc::backend> host = open_machine(&watch);
+    std::unique_ptr<pc::backend> host = open_machine(&watch, nullptr, mode == "wait-stars-muted");
     if (host == nullptr) return 3;
     return pc::run_program([&]() -> int {
         if (mode == "wait-text") return wait_text();
-        if (mode == "wait-stars") return wait_stars();
+        if (mode == "wait-stars" || mode == "wait-stars-muted") return wait_stars();
         if (mode == "drift" && amount > 0) return drift(amount);
         if (mode == "latency" && amount > 0) return latency(watch, static_cast<std::size_t>(amount));
         std::fprintf(stderr,
-                     "usage: driftkey-bench wait-text | wait-stars | drift SECONDS | latency COUNT | "
+                     "usage: driftkey-bench wait-text | wait-stars | wait-stars-muted | drift SECONDS | "
+                     "latency COUNT | "
                      "speaker SECONDS RAW | game COUNTERS TOP BOTTOM [ARGS...]\n");
         return 2;
     });

@@ -55,8 +55,10 @@ void scatter_stars(std::int16_t count) {
 void twinkle_star(std::int16_t count) {
     assert(count >= 1);
     // The star is drawn before the colour, as the seed's sequence expects.
-    const int star = pc::rand() % count;
-    const int colour = pc::rand() % (max_color + 1);
+    // Both sides are never negative: the unsigned 16-bit division gives the
+    // same remainders as the signed one, and sooner.
+    const int star = static_cast<std::uint16_t>(pc::rand()) % static_cast<std::uint16_t>(count);
+    const int colour = static_cast<std::uint16_t>(pc::rand()) % static_cast<std::uint16_t>(max_color + 1);
     pc::putpixel(star_x[star], star_y[star], colour);
 }
 

@@ -49,7 +49,10 @@ void nosound() {
     spend(detail::cost_us::speaker);
 }
 
-void delay(unsigned delay_ms) { spend(static_cast<std::uint64_t>(delay_ms) * 1000); }
+void delay(unsigned delay_ms) {
+    detail::start_delay();
+    spend(static_cast<std::uint64_t>(delay_ms) * 1000);
+}
 
 namespace detail {
 void silence_speaker() {

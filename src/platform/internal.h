@@ -64,6 +64,8 @@ void reset_files();
 int take_key(bool line_read);
 // A program polls the keyboard: with no key waiting, the backend hears of it.
 void poll_keys();
+// A program starts a delay: the backend hears of it.
+void start_delay();
 
 // Formats like vsnprintf, with the DOS-era formatter's one difference: a
 // lone '%' at the end of the format prints itself.

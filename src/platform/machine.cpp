@@ -17,6 +17,11 @@ namespace pc {
 namespace {
 // One machine per process; heap-held because its video memory is large.
 std::unique_ptr<machine> current = std::make_unique<machine>();
+}  // namespace
+
+machine* detail::running_machine = current.get();
+
+namespace {
 
 // Ends the program as the host asked it to (the window closed, a signal,
 // Escape during a replay); a record notes the moment.
@@ -84,8 +89,6 @@ void run_deadline() {
 }
 }  // namespace
 
-machine& the_machine() { return *current; }
-
 bool parse_adapter(const std::string& name, adapter* out) {
     static const std::pair<const char*, adapter> names[] = {
         {"cga", adapter::cga},   {"ega", adapter::ega},   {"vga", adapter::vga},
@@ -102,9 +105,11 @@ bool parse_adapter(const std::string& name, adapter* out) {
 
 void reset_machine(const machine_config& config, backend* host) {
     current = std::make_unique<machine>();
+    detail::running_machine = current.get();
     machine& m = *current;
     m.config = config;
     m.host = host;
+    m.key_poll_host = host != nullptr && host->hears_key_polls() ? host : nullptr;
     detail::clear_text_screen();
     detail::reset_graphics();
     detail::reset_files();
@@ -114,10 +119,9 @@ void reset_machine(const machine_config& config, backend* host) {
 // ---------------------------------------------------------------------------
 // Time.
 
-void spend(std::uint64_t cost_us) {
-    machine& m = *current;
-    ++m.calls_paid;
-    if (m.calls_paid == m.config.stop_at_call) host_stop(0);
+void detail::spend_past_mark(std::uint64_t cost_us) {
+    machine& m = the_machine();
+    if (m.config.stop_at_call != 0 && ++m.calls_paid == m.config.stop_at_call) host_stop(0);
     m.now_us += cost_us;
     if (m.now_us >= m.deadline_us) run_deadline();
 }
@@ -136,6 +140,7 @@ void advance_clock_to(std::uint64_t at_us) {
 void detach_backend() {
     machine& m = *current;
     m.host = nullptr;
+    m.key_poll_host = nullptr;
     m.deadline_us = std::numeric_limits<std::uint64_t>::max();
 }
 
@@ -192,7 +197,12 @@ int take_key(bool line_read) {
 
 void poll_keys() {
     machine& m = *current;
-    if (m.host != nullptr && keys_waiting() == 0) from_host([&] { m.host->on_key_poll(); });
+    if (m.key_poll_host != nullptr && keys_waiting() == 0) from_host([&] { m.key_poll_host->on_key_poll(); });
+}
+
+void start_delay() {
+    machine& m = *current;
+    if (m.host != nullptr) from_host([&] { m.host->on_delay(); });
 }
 
 }  // namespace detail
@@ -259,8 +269,7 @@ std::uint32_t screen_palette(int index) {
 // ---------------------------------------------------------------------------
 // Video memory bookkeeping.
 
-void framebuffer::mark_dirty(rect r) {
-    if (all_dirty) return;
+void framebuffer::add_dirty(rect r) {
     if (static_cast<int>(dirty.size()) < max_dirty_rects) {
         dirty.push_back(r);
         return;

@@ -68,7 +68,8 @@ struct machine_config {
     const layouts::table* keyboard = nullptr;
     // When not 0: the host ends the program (status 0) inside the platform
     // call that pays this many times, counted from 1 at reset, as a closed
-    // window would end it there. Tests stop runs with it at every call.
+    // window would end it there. Tests stop runs with it at every call; one
+    // past the last (the largest value) counts a whole run's calls.
     std::uint64_t stop_at_call = 0;
     // Told of every file the program opens, by the name it gave and the host
     // path it was found at, once it is open (the host keeps what the game read).
@@ -98,8 +99,15 @@ struct framebuffer {
 
     std::uint8_t& at(int x, int y) { return pixels[y * width + x]; }
     std::uint8_t at(int x, int y) const { return pixels[y * width + x]; }
-    void mark_dirty(rect r);
+    // Inline: the headless machine never takes its regions, so every call
+    // there returns at the first test.
+    void mark_dirty(rect r) {
+        if (!all_dirty) add_dirty(r);
+    }
     void mark_all_dirty();
+
+private:
+    void add_dirty(rect r);
 };
 
 constexpr int text_columns = 80;
@@ -132,8 +140,12 @@ public:
     virtual bool wait_for_line_key() { return wait_for_key(); }
     // A program asks whether a key waits (kbhit, bioskey(1)) and none does:
     // the backend may put one in the buffer now (push_key), as a player
-    // typing at that moment would.
+    // typing at that moment would. Only a backend made with hears_key_polls
+    // set is asked: for the others a poll is a few loads of the machine's own.
     virtual void on_key_poll() {}
+    bool hears_key_polls() const { return hears_key_polls_; }
+    // The program starts a delay: what it drew before it is done for now.
+    virtual void on_delay() {}
     // The speaker changed at at_us: freq_hz 0 is silence.
     virtual void on_speaker(std::uint64_t at_us, int freq_hz) {
         (void)at_us;
@@ -143,6 +155,13 @@ public:
     virtual void on_mode_change() {}
     // The program ends with status; the machine is still intact.
     virtual void on_exit(int status) { (void)status; }
+
+protected:
+    backend() = default;
+    explicit backend(bool hears_key_polls) : hears_key_polls_(hears_key_polls) {}
+
+private:
+    bool hears_key_polls_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -153,6 +172,8 @@ enum class screen_mode { text, graphics };
 struct machine {
     machine_config config;
     backend* host = nullptr;
+    // host, when it hears key polls (backend::hears_key_polls).
+    backend* key_poll_host = nullptr;
 
     std::uint64_t now_us = 0;
     std::uint64_t deadline_us = 0;
@@ -180,7 +201,8 @@ struct machine {
     int exit_status = 0;
 
     int allocation_count = 0;
-    // Platform calls paid for so far (every spend counts one).
+    // Platform calls paid for so far (every spend counts one), counted only
+    // while config.stop_at_call is set.
     std::uint64_t calls_paid = 0;
 
     std::uint32_t rand_state = 1;
@@ -192,7 +214,12 @@ struct machine {
     int stdout_errno = 0;
 };
 
-machine& the_machine();
+namespace detail {
+// The machine reset_machine made last, for the inline the_machine and spend.
+extern machine* running_machine;
+}  // namespace detail
+
+inline machine& the_machine() { return *detail::running_machine; }
 
 // Starts a new machine: clears every piece of state and applies config.
 // host may be null (no keys ever come; a key wait then ends the input).
@@ -205,9 +232,24 @@ void reset_machine(const machine_config& config, backend* host);
 // state for inspection, and no key comes any more.
 void detach_backend();
 
+namespace detail {
+// The rest of a spend that stops the program or passes the deadline.
+[[gnu::cold]] void spend_past_mark(std::uint64_t cost_us);
+}  // namespace detail
+
 // Moves the machine clock on by cost_us, handing control to the backend
-// whenever its deadline passes. Every platform call pays through here.
-void spend(std::uint64_t cost_us);
+// whenever its deadline passes. Every platform call pays through here, so
+// the common case (no deadline, no stop) is inline. It writes nothing but
+// the clock: a second counter written on every call would put a second
+// chain of memory writes in each platform call's way.
+[[gnu::always_inline]] inline void spend(std::uint64_t cost_us) {
+    machine& m = *detail::running_machine;
+    if (m.config.stop_at_call != 0 || m.now_us + cost_us >= m.deadline_us) {
+        detail::spend_past_mark(cost_us);
+        return;
+    }
+    m.now_us += cost_us;
+}
 // Moves the clock to at_us (never backwards), as spend does.
 void advance_clock_to(std::uint64_t at_us);
 // Makes the backend's next deadline at_us at the latest.

@@ -49,9 +49,10 @@ void release_block(void* block) { std::free(block); }
 // evenly spread, so the result is taken from them.
 int rand() {
     machine& m = the_machine();
-    m.rand_state = m.rand_state * 1'103'515'245u + 12'345u;
+    const std::uint32_t state = m.rand_state * 1'103'515'245u + 12'345u;
+    m.rand_state = state;
     spend(detail::cost_us::rand);
-    return static_cast<int>((m.rand_state >> 16) & 0x7FFF);
+    return static_cast<int>((state >> 16) & 0x7FFF);
 }
 
 void srand(unsigned seed) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,7 @@ TEST(GameLoop, StoppedInsideAnyPlatformCallTheTextStaysAsLoaded) {
             drill_pass();
         });
     };
+    options.machine.stop_at_call = std::numeric_limits<std::uint64_t>::max();  // counts the calls
     const auto whole = play();
     ASSERT_EQ(whole.status, 0) << whole.stdout_text;
     ASSERT_NE(whole.trace.find("\"Pct:"), std::string::npos) << "the drill's first line ended";

@@ -23,7 +23,7 @@ namespace {
 // clock.
 class typing_host final : public pc::backend {
 public:
-    explicit typing_host(std::vector<std::uint16_t> words) : keys_(std::move(words)) {}
+    explicit typing_host(std::vector<std::uint16_t> words) : backend(true), keys_(std::move(words)) {}
     std::uint64_t on_deadline(std::uint64_t) override { return std::numeric_limits<std::uint64_t>::max(); }
     bool wait_for_key() override { return keys_.release(); }
     void on_key_poll() override { keys_.release(); }

@@ -8,15 +8,19 @@ namespace pc::realtime {
 bool present_schedule::on_deadline(std::uint64_t now_us) {
     if (keys_held_ && now_us >= last_change_us_ + key_spacing_us) keys_held_ = false;
     const bool frame = frames_.reached(now_us);
-    const bool effect = effect_pending_ && now_us >= effect_due_us_;
-    if (effect) effect_pending_ = false;
-    return frame || effect;
+    if (effect_pending_) {
+        // A frame while a key's effect is drawn would show half of it.
+        if (now_us < effect_due_us_) return false;
+        effect_pending_ = false;
+        return true;
+    }
+    return frame;
 }
 
 std::uint64_t present_schedule::key_entered(std::uint64_t now_us) {
     if (effect_pending_) return 0;
     effect_pending_ = true;
-    effect_due_us_ = now_us + key_effect_us;
+    effect_due_us_ = now_us + key_effect_limit_us;
     return effect_due_us_;
 }
 

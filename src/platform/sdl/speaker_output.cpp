@@ -115,6 +115,11 @@ std::unique_ptr<speaker_output> speaker_output::open(std::string* error, realtim
 }
 
 speaker_output::~speaker_output() {
+    {
+        const std::lock_guard<std::mutex> hold(wake_mutex_);
+        closing_ = true;
+    }
+    wake_.notify_one();
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -123,6 +128,12 @@ speaker_output::~speaker_output() {
 
 void SDLCALL speaker_output::fill(void* self, Uint8* stream, int len) {
     auto* out = static_cast<speaker_output*>(self);
+    if (!out->synth_->sounding()) {
+        // Nothing left to hear: sleep until the speaker changes.
+        std::unique_lock<std::mutex> hold(out->wake_mutex_);
+        out->wake_.wait(hold, [out] { return out->woken_ || out->closing_; });
+        out->woken_ = false;
+    }
     out->render_sample_ = out->synth_->rendered_samples();
     out->render_wall_us_ = realtime::wall_now_us();
     if (out->watcher_ != nullptr) {
@@ -131,8 +142,17 @@ void SDLCALL speaker_output::fill(void* self, Uint8* stream, int len) {
     out->synth_->render(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(len) / 2);
 }
 
-void speaker_output::change(std::uint64_t at_us, int freq_hz, std::uint64_t due_wall_us) {
+void speaker_output::lock_device() {
+    {
+        const std::lock_guard<std::mutex> hold(wake_mutex_);
+        woken_ = true;
+    }
+    wake_.notify_one();
     SDL_LockAudioDevice(device_);
+}
+
+void speaker_output::change(std::uint64_t at_us, int freq_hz, std::uint64_t due_wall_us) {
+    lock_device();
     // The device plays on between its calls for samples: the sample it is
     // at now is about as far past the last render's first one as the time
     // since then (at most two buffers, should the calls stop). The change is
@@ -153,12 +173,17 @@ void speaker_output::finish() {
     // more to be heard, so the program's end does not click.
     const std::uint64_t give_up_us = realtime::wall_now_us() + 60'000;
     for (;;) {
-        SDL_LockAudioDevice(device_);
+        lock_device();
         const bool sounding = synth_->sounding();
         SDL_UnlockAudioDevice(device_);
         if (!sounding || realtime::wall_now_us() >= give_up_us) break;
         realtime::sleep_until_wall_us(realtime::wall_now_us() + 5'000);
     }
+    {
+        const std::lock_guard<std::mutex> hold(wake_mutex_);
+        closing_ = true;  // no more sleeps: the pause takes the device's lock
+    }
+    wake_.notify_one();
     SDL_PauseAudioDevice(device_, 1);
 }
 

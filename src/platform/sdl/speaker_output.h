@@ -2,8 +2,10 @@
 // about 512 samples, fed by the square-wave synthesiser.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <SDL.h>
@@ -39,6 +41,9 @@ public:
 private:
     speaker_output() = default;
     static void SDLCALL fill(void* self, Uint8* stream, int len);
+    // Wakes the device's thread should it sleep in fill, and takes the
+    // device's lock (which that sleep holds).
+    void lock_device();
 
     SDL_AudioDeviceID device_ = 0;
     int rate_hz_ = 0;
@@ -49,6 +54,15 @@ private:
     std::uint64_t render_sample_ = 0;
     std::uint64_t render_wall_us_ = 0;
     realtime::observer* watcher_ = nullptr;
+    // While the speaker is silent and its last sound has been rendered, the
+    // device's thread sleeps in fill until the machine changes the speaker
+    // again (or the device closes): a silent device costs no wake-ups. Its
+    // samples then stop, and the audio clock with them: the first change
+    // after the sleep is placed from the render it wakes for.
+    std::mutex wake_mutex_;
+    std::condition_variable wake_;
+    bool woken_ = false;    // under wake_mutex_
+    bool closing_ = false;  // under wake_mutex_
 };
 
 }  // namespace pc::sdl

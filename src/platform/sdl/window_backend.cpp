@@ -29,7 +29,7 @@ constexpr int kept_wake_ms = 250;
 // SDL's own pump runs at least this often even when the X connection is
 // quiet, for the events SDL makes itself (the quit of a signal comes sooner:
 // the signal cuts the wait short).
-constexpr std::uint64_t full_pump_period_us = 100'000;
+constexpr std::uint64_t full_pump_period_us = 1'000'000;
 // Without an X connection to watch, a wait that must leave keyboard events
 // queued sleeps in slices this long.
 constexpr std::uint64_t held_slice_us = 1'000;
@@ -364,13 +364,23 @@ std::uint64_t window_backend::on_deadline(std::uint64_t now_us) {
     if (presenter_ == nullptr) return now_us + realtime::present_schedule::key_spacing_us;  // closed
     end_on_signal();
     // The picture of this moment: the animation's frame, or what the program
-    // drew for a key, shown as soon as the machine has got here.
+    // drew for a key when it took too long to look for input again.
     if (schedule_.on_deadline(now_us)) present();
     // The machine waits here until the host's clock catches up or a key
     // comes (a key already queued ends it at once). Keyboard events left
-    // queued behind a change are taken a millisecond on.
-    loop_.keep_pace(now_us);
+    // queued behind a change are taken a millisecond on. While a key's
+    // effect is drawn it does not wait: the effect is shown once drawn.
+    if (!schedule_.effect_pending()) loop_.keep_pace(now_us);
     return schedule_.next_deadline_us(now_us, !arrived_.empty());
+}
+
+void window_backend::on_key_poll() {
+    // The program has drawn what the last key did and looks for the next.
+    if (schedule_.drawing_paused()) present();
+}
+
+void window_backend::on_delay() {
+    if (schedule_.drawing_paused()) present();
 }
 
 // ---------------------------------------------------------------------------

@@ -38,12 +38,14 @@ public:
 
     std::uint64_t on_deadline(std::uint64_t now_us) override;
     bool wait_for_key() override;
+    void on_key_poll() override;
+    void on_delay() override;
     void on_speaker(std::uint64_t at_us, int freq_hz) override;
     void on_mode_change() override;
     void on_exit(int status) override;
 
 private:
-    window_backend() = default;
+    window_backend() : backend(true) {}
     bool host_input_pending() const;
     bool pump();
     // Waits until until_wall_us or host input; false when the time ran out

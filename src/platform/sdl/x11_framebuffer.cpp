@@ -1,6 +1,7 @@
 // The window's pixels in memory shared with the X server (see x11_framebuffer.h).
 #include "platform/sdl/x11_framebuffer.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -9,6 +10,8 @@
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
 
 #include <SDL_syswm.h>
 
@@ -27,6 +30,11 @@ struct colour_channel {
 
 struct x11_framebuffer::x11_state {
     Display* display = nullptr;
+    // The same connection as the X protocol library's own: updates go
+    // through it, whose flush only writes. The library's flush also reads
+    // the connection for events every time (a read that finds nothing, a
+    // frame), which SDL does anyway when it pumps.
+    xcb_connection_t* connection = nullptr;
     Window window = 0;
     Visual* visual = nullptr;
     int depth = 0;
@@ -70,6 +78,7 @@ std::unique_ptr<x11_framebuffer> x11_framebuffer::open(SDL_Window* window) {
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return nullptr;
     auto x = std::make_unique<x11_state>();
     x->display = info.info.x11.display;
+    x->connection = XGetXCBConnection(x->display);
     x->window = info.info.x11.window;
     if (!XShmQueryExtension(x->display)) return nullptr;
     XWindowAttributes attributes;
@@ -175,10 +184,16 @@ std::uint32_t x11_framebuffer::native(std::uint32_t rgb) const {
 
 void x11_framebuffer::send(const window_rect& r) {
     if (x_->image == nullptr || r.w <= 0 || r.h <= 0) return;
-    XShmPutImage(x_->display, x_->window, x_->gc, x_->image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
-                 static_cast<unsigned>(r.h), False);
+    // The protocol library hands over what it holds before this request.
+    xcb_shm_put_image(
+        x_->connection, static_cast<xcb_drawable_t>(x_->window),
+        static_cast<xcb_gcontext_t>(XGContextFromGC(x_->gc)), static_cast<std::uint16_t>(x_->image->width),
+        static_cast<std::uint16_t>(x_->image->height), static_cast<std::uint16_t>(r.x),
+        static_cast<std::uint16_t>(r.y), static_cast<std::uint16_t>(r.w), static_cast<std::uint16_t>(r.h),
+        static_cast<std::int16_t>(r.x), static_cast<std::int16_t>(r.y), static_cast<std::uint8_t>(x_->depth),
+        XCB_IMAGE_FORMAT_Z_PIXMAP, 0, static_cast<xcb_shm_seg_t>(x_->segment.shmseg), 0);
 }
 
-void x11_framebuffer::flush() { XFlush(x_->display); }
+void x11_framebuffer::flush() { xcb_flush(x_->connection); }
 
 }  // namespace pc::sdl

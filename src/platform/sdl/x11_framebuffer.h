@@ -47,7 +47,8 @@ public:
     // copies it when it gets to the request, which may be after later
     // writes: write pixels only where a send follows.
     void send(const window_rect& r);
-    // Hands what was sent to the server, without waiting for it.
+    // Hands what was sent to the server, without waiting for it and without
+    // reading the connection for events (SDL reads them when it pumps).
     void flush();
 
 private:

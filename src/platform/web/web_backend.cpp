@@ -64,7 +64,7 @@ std::unique_ptr<backend> open_page(bool to_level_menu, const layouts::table* emu
 void tell_page_ended(int status) { page_ended(status); }
 
 web_backend::web_backend(realtime::waiting_keys typed_ahead, const layouts::table* emulate)
-    : keys_(emulate), typed_ahead_(std::move(typed_ahead)) {}
+    : backend(true), keys_(emulate), typed_ahead_(std::move(typed_ahead)) {}
 
 // ---------------------------------------------------------------------------
 // Keys.
@@ -142,11 +142,20 @@ std::uint64_t web_backend::idle(std::uint64_t now_us) {
 
 std::uint64_t web_backend::on_deadline(std::uint64_t now_us) {
     if (schedule_.on_deadline(now_us)) present();
-    loop_.keep_pace(now_us);
+    // While a key's effect is drawn the machine runs on: it is shown once drawn.
+    if (!schedule_.effect_pending()) loop_.keep_pace(now_us);
     return schedule_.next_deadline_us(now_us, page_keys_waiting() > 0);
 }
 
-void web_backend::on_key_poll() { typed_ahead_.release(); }
+void web_backend::on_key_poll() {
+    if (typed_ahead_.release()) return;
+    // The program has drawn what the last key did and looks for the next.
+    if (schedule_.drawing_paused()) present();
+}
+
+void web_backend::on_delay() {
+    if (schedule_.drawing_paused()) present();
+}
 
 bool web_backend::wait_for_key() {
     if (typed_ahead_.release()) return true;

@@ -28,6 +28,7 @@ public:
     std::uint64_t on_deadline(std::uint64_t now_us) override;
     bool wait_for_key() override;
     void on_key_poll() override;
+    void on_delay() override;
     void on_speaker(std::uint64_t at_us, int freq_hz) override;
     void on_mode_change() override;
     void on_exit(int status) override;

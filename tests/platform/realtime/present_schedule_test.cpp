@@ -23,15 +23,36 @@ std::vector<std::uint64_t> presents(present_schedule& s, std::uint64_t from_us, 
     return at;
 }
 
-TEST(PresentSchedule, AKeysEffectIsPresentedSoonAfterItNotAtTheNextFrame) {
+TEST(PresentSchedule, AKeysWholeEffectIsPresentedWhenTheProgramNextLooksForInput) {
     present_schedule s(period_us);
-    ASSERT_TRUE(s.on_deadline(0));  // the first frame
-    EXPECT_EQ(s.key_entered(2'000), 2'000 + present_schedule::key_effect_us);
+    ASSERT_TRUE(s.on_deadline(0));     // the first frame
+    EXPECT_FALSE(s.drawing_paused());  // no key: a poll presents nothing
+    EXPECT_EQ(s.key_entered(2'000), 2'000 + present_schedule::key_effect_limit_us);
     // A second key before that present is shown by it: no deadline of its own.
     EXPECT_EQ(s.key_entered(3'000), 0u);
-    EXPECT_EQ(presents(s, 2'000, 20'000), (std::vector<std::uint64_t>{5'000, period_us}));
+    EXPECT_TRUE(s.effect_pending());
+    // A frame boundary while the effect is drawn shows none of it, however
+    // long the drawing takes.
+    EXPECT_FALSE(s.on_deadline(period_us));
+    EXPECT_TRUE(s.effect_pending());
+    // The program looks for the next key: the effect is drawn, shown once.
+    EXPECT_TRUE(s.drawing_paused());
+    EXPECT_FALSE(s.effect_pending());
+    EXPECT_FALSE(s.drawing_paused());
+    EXPECT_EQ(presents(s, period_us + 1, 3 * period_us), (std::vector<std::uint64_t>{2 * period_us}));
     // After the present, the next key has its own again.
-    EXPECT_EQ(s.key_entered(20'000), 23'000u);
+    EXPECT_EQ(s.key_entered(40'000), 40'000 + present_schedule::key_effect_limit_us);
+}
+
+TEST(PresentSchedule, AProgramThatLooksForNoInputHasTheEffectShownAtTheLimit) {
+    present_schedule s(period_us);
+    s.on_deadline(0);
+    const std::uint64_t due_us = s.key_entered(1'000);
+    const std::vector<std::uint64_t> shown = presents(s, 1'000, due_us + 2 * period_us);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), due_us);  // no frame before it
+    EXPECT_FALSE(s.effect_pending());
+    EXPECT_EQ(shown.size(), 3u);  // then the frames again
 }
 
 TEST(PresentSchedule, APresentInTheKeyWaitShowsThePendingKey) {
