@@ -86,7 +86,7 @@ bench: deps
 # Builds the fuzz targets with clang and runs each for FUZZ_SECONDS; the
 # corpus grows in $(BUILD)/fuzz/corpus from one run to the next.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = practice_file_fuzz dos_names_fuzz script_fuzz terminal_keys_fuzz simulator_fuzz
+FUZZ_TARGETS = practice_file_fuzz dos_names_fuzz script_fuzz terminal_keys_fuzz simulator_fuzz history_fuzz
 fuzz:
 	@tools/install-deps fuzz
 	cmake -S . -B $(BUILD)/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -118,13 +118,19 @@ int main(int argc, char** argv) {
     if (!choose_folder(opts.dir, game_args, &config.working_dir, &why)) return refuse(why);
     // No output may be written over another, the record replayed or the
     // practice file before the game has read them.
-    const std::vector<pc::cli::named_file> files{
+    std::vector<pc::cli::named_file> files{
         {opts.replay_path, "--replay", false},
         {opts.trace_path, "--trace", true},
         {opts.record_path, "--record", true},
         {pc::cli::dos_host_path(config.working_dir, driftkey::practice_file_argument(game_args)).string(),
          "the practice file", false},
     };
+    // The games played are kept, never those watched again.
+    const std::string history_dir =
+        opts.history_dir.empty() ? progress::default_history_dir() : opts.history_dir;
+    const bool kept = !opts.no_history && opts.replay_path.empty() && !history_dir.empty();
+    // An output opened over the history would empty it before the game began.
+    if (kept) files.push_back({progress::history_place{history_dir}.history_file(), "the history", true});
     if (!pc::cli::files_apart(files, &why)) return refuse(why);
     std::unique_ptr<pc::line_output> trace;
     std::unique_ptr<pc::line_output> record;
@@ -151,11 +157,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<pc::backend> host = pc::realtime::open_backend(backend_opts);
     config.keyboard = pc::realtime::chosen_layout(opts, host.get());
 
-    // The games played are kept, never those watched again.
     std::unique_ptr<progress::history_keeper> keeper;
-    const std::string history_dir =
-        opts.history_dir.empty() ? progress::default_history_dir() : opts.history_dir;
-    if (!opts.no_history && opts.replay_path.empty() && !history_dir.empty()) {
+    if (kept) {
         keeper = std::make_unique<progress::history_keeper>(progress::history_place{history_dir},
                                                             why_no_window.empty() ? "window" : "terminal",
                                                             DRIFTKEY_VERSION);

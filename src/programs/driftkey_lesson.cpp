@@ -105,6 +105,8 @@ int main(int argc, char** argv) {
         if (dir.empty()) dir = progress::default_history_dir();
         if (dir.empty()) return fail(status_failed, "no history folder: HOME is not set; give --history DIR");
         const progress::history_place place{dir};
+        if (const std::string problem = progress::history_file_problem(place); !problem.empty())
+            return fail(status_failed, problem);
         const progress::recent_games_result history = progress::read_recent_games(place, {games, file});
         for (const std::string& warning : history.warnings)
             std::fprintf(stderr, "driftkey-lesson: %s\n", warning.c_str());

@@ -218,6 +218,9 @@ std::vector<pc::cli::named_file> run_files(const command_line& cl, const pc::scr
         {pc::cli::dos_host_path(cl.opts.machine.working_dir, driftkey::practice_file_argument(cl.game_args))
              .string(),
          "the practice file", false});
+    // An output opened over the history would empty it before the run began.
+    if (!cl.history_dir.empty())
+        files.push_back({progress::history_place{cl.history_dir}.history_file(), "the history", true});
     return files;
 }
 

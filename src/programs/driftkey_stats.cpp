@@ -165,6 +165,8 @@ int main(int argc, char** argv) {
     if (options.dir.empty()) options.dir = progress::default_history_dir();
     if (options.dir.empty()) return fail("no history folder: HOME is not set; give --history DIR");
     const progress::history_place place{options.dir};
+    if (const std::string problem = progress::history_file_problem(place); !problem.empty())
+        return fail(problem);
     if (options.verify) return run_verify(place, options.jobs);
     if (!options.import.empty()) return run_import(place, options.import);
     return run_report(place, options);

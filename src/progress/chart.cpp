@@ -98,9 +98,9 @@ void draw_panel(const progress_report& report, const panel& p, const std::string
 // A key of the board: the characters typed on it, added up.
 struct board_key {
     std::int16_t label = 0;  // the character most often wrong there (or the first seen)
-    int label_wrong = -1;
-    int presses = 0;
-    int wrong = 0;
+    std::int64_t label_wrong = -1;
+    std::int64_t presses = 0;
+    std::int64_t wrong = 0;
     bool slow = false;
 };
 

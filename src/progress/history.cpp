@@ -3,6 +3,8 @@
 #include "progress/history.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 #include "platform/realtime/lesson_folder.h"
@@ -83,9 +86,28 @@ nlohmann::ordered_json entry_json(const history_entry& e) {
     return j;
 }
 
+// A count as the game writes it: a whole number an int holds. The JSON
+// library's own conversion would cast 2.5, 1e300 or 2^32 without a word (the
+// second undefined).
+int whole_number(const json& v, const char* name) {
+    if (v.is_number_integer()) {
+        const std::int64_t n = v.get<std::int64_t>();
+        if (v.is_number_unsigned() ? v.get<std::uint64_t>() <= INT_MAX : n >= INT_MIN && n <= INT_MAX)
+            return static_cast<int>(n);
+    }
+    throw std::runtime_error(std::string(name) + " is not a whole number of an int's size");
+}
+
 template <typename T>
 void take(const json& j, const char* name, T* out) {
-    j.at(name).get_to(*out);
+    if constexpr (std::is_same_v<T, int>) {
+        *out = whole_number(j.at(name), name);
+    } else if constexpr (std::is_same_v<T, std::map<std::string, int>>) {
+        out->clear();
+        for (const auto& [key, value] : j.at(name).items()) (*out)[key] = whole_number(value, name);
+    } else {
+        j.at(name).get_to(*out);
+    }
 }
 
 // A field that guided practice leaves out.
@@ -277,6 +299,13 @@ std::string store_text(const history_place& place, const std::string& bytes, std
         return {};
     }
     return hash;
+}
+
+std::string history_file_problem(const history_place& place) {
+    struct stat info {};
+    const std::string path = place.history_file();
+    if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? "" : errno_text("cannot read " + path);
+    return S_ISREG(info.st_mode) ? "" : path + " is not an ordinary file";
 }
 
 read_history_result read_history(const history_place& place) {

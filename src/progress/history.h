@@ -121,4 +121,9 @@ struct read_history_result {
 };
 read_history_result read_history(const history_place& place);
 
+// Empty when the history file is an ordinary file or not there at all;
+// otherwise what it is instead, for a reader to refuse before it opens it: a
+// FIFO would hold the reader forever, a folder reads as nothing.
+std::string history_file_problem(const history_place& place);
+
 }  // namespace progress

@@ -33,6 +33,22 @@ bool is_record_name(const std::string& name) {
     return true;
 }
 
+// A text's name: the SHA-256 of its bytes in lower-case hex.
+bool is_text_name(const std::string& name) {
+    return name.size() == 64 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// What of a history line names a file in the history folder: its record and
+// its texts. A name from outside that reached beyond the folder would have
+// the replay proof read any host file.
+std::string misnamed_file(const history_entry& entry) {
+    if (!entry.record.empty() && !is_record_name(entry.record)) return "not a record's name: " + entry.record;
+    if (!entry.text.empty() && !is_text_name(entry.text)) return "not a text's name: " + entry.text;
+    for (const auto& [dos_name, hash] : entry.files)
+        if (!is_text_name(hash)) return "not a text's name: " + hash;
+    return {};
+}
+
 bool read_file(const std::string& path, std::string* bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -151,6 +167,10 @@ bool import_history(const history_place& place, const std::string& path, import_
         std::string why;
         if (!from_json_line(line, &entry, &why)) {
             problem("left out, not a history line (" + why + ")");
+            continue;
+        }
+        if (const std::string cause = misnamed_file(entry); !cause.empty()) {
+            problem("left out: " + cause);
             continue;
         }
         if (!known.insert(game_identity(entry)).second) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -52,7 +53,9 @@ std::string level_name(int level) {
     }
 }
 
-double accuracy(int presses, int wrong) { return presses == 0 ? 0 : 100.0 * (presses - wrong) / presses; }
+double accuracy(std::int64_t presses, std::int64_t wrong) {
+    return presses == 0 ? 0 : 100.0 * (presses - wrong) / presses;
+}
 
 // A table for people: a heading row, then the rows; numbers right-aligned.
 struct text_table {
@@ -116,16 +119,17 @@ std::string csv_row(const std::vector<std::string>& cells) {
 // ones: they are added up in tables by code, anything else by name.
 struct key_tables {
     std::vector<key_summary> by_code = std::vector<key_summary>(128);
-    std::vector<double> time_by_code = std::vector<double>(128);   // the sum of every timed key's time
-    std::vector<int> swaps_by_code = std::vector<int>(128 * 128);  // typed * 128 + expected
+    std::vector<double> time_by_code = std::vector<double>(128);  // the sum of every timed key's time
+    std::vector<std::int64_t> swaps_by_code = std::vector<std::int64_t>(128 * 128);  // typed * 128 + expected
     std::map<std::string, key_summary> other_keys;
     std::map<std::string, double> other_time_ms;
-    std::map<std::pair<std::string, std::string>, int> other_swaps;
+    std::map<std::pair<std::string, std::string>, std::int64_t> other_swaps;
 
     static int code_of(std::string_view key) {
         return key.size() == 1 && static_cast<unsigned char>(key[0]) < 128 ? static_cast<int>(key[0]) : -1;
     }
-    void add_key(std::string_view key, int presses, int wrong, int timed, double mean_ms) {
+    void add_key(std::string_view key, std::int64_t presses, std::int64_t wrong, std::int64_t timed,
+                 double mean_ms) {
         const int code = code_of(key);
         key_summary& total = code >= 0 ? by_code[code] : other_keys[std::string(key)];
         if (total.key.empty()) total.key = key;
@@ -134,7 +138,7 @@ struct key_tables {
         total.timed += timed;
         (code >= 0 ? time_by_code[code] : other_time_ms[std::string(key)]) += mean_ms * timed;
     }
-    void add_swap(std::string_view typed, std::string_view expected, int times) {
+    void add_swap(std::string_view typed, std::string_view expected, std::int64_t times) {
         const int t = code_of(typed), e = code_of(expected);
         if (t >= 0 && e >= 0)
             swaps_by_code[t * 128 + e] += times;
@@ -227,7 +231,7 @@ void finish_report(progress_report* report) {
                 std::minmax_element(dated.begin(), dated.end(),
                                     [](const timed_game& a, const timed_game& b) { return a.at_s < b.at_s; });
             const std::int64_t first_s = first->at_s, last_s = last->at_s;
-            int first_presses = 0, first_wrong = 0, last_presses = 0, last_wrong = 0;
+            std::int64_t first_presses = 0, first_wrong = 0, last_presses = 0, last_wrong = 0;
             for (const timed_game& t : dated) {
                 if (t.at_s < first_s + week_s) {
                     ++trend.first_games;
@@ -275,7 +279,8 @@ void read_game(simdjson::dom::parser& parser, const char* line, std::size_t size
     };
     auto whole_of = [&](element v, const std::string& name) {
         std::int64_t n = 0;
-        if (v.get_int64().get(n) != SUCCESS) fail(name + " is not a whole number");
+        if (v.get_int64().get(n) != SUCCESS || n < INT_MIN || n > INT_MAX)
+            fail(name + " is not a whole number of an int's size");
         return static_cast<int>(n);
     };
     auto number_of = [&](element v, const std::string& name) {
@@ -429,7 +434,8 @@ game_summary summarise(const history_entry& entry) {
     game.level = entry.level;
     game.lines = entry.lines.size();
     game.date = short_date(entry.when);
-    if (entry.kind == "drill") {
+    // Any kind but guided practice is read as a drill, as the line itself is.
+    if (entry.kind != "guided") {
         if (!entry.lines.empty()) game.wpm = entry.lines.back().average;
         game.best_burst = entry.best_burst;
     } else {
@@ -470,8 +476,10 @@ std::vector<key_summary> weakest_by_errors(const progress_report& report, std::s
     for (const key_summary& key : report.keys)
         if (key.wrong > 0) keys.push_back(key);
     std::stable_sort(keys.begin(), keys.end(), [](const key_summary& a, const key_summary& b) {
-        // Compared as fractions, exactly: a.wrong / a.presses > b.wrong / b.presses.
-        const long long left = 1LL * a.wrong * b.presses, right = 1LL * b.wrong * a.presses;
+        // Compared as fractions: a.wrong / a.presses > b.wrong / b.presses, the
+        // products in a long double's 64-bit mantissa (exact for any real tally).
+        const long double left = static_cast<long double>(a.wrong) * static_cast<long double>(b.presses),
+                          right = static_cast<long double>(b.wrong) * static_cast<long double>(a.presses);
         return left != right ? left > right : a.wrong > b.wrong;
     });
     if (keys.size() > count) keys.resize(count);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,9 @@ struct game_summary {
     std::string date;  // "YYYY-MM-DD HH:MM", the player's local time then
     double wpm = 0;
     double accuracy_pct = 0;  // 0 when no key was judged
-    int presses = 0;
-    int wrong = 0;
+    // Summed over many keys and games: wider than any one count.
+    std::int64_t presses = 0;
+    std::int64_t wrong = 0;
     int best_burst = 0;  // drill games only
 };
 game_summary summarise(const history_entry& entry);
@@ -42,9 +44,9 @@ game_summary summarise(const history_entry& entry);
 // One character's keys over many games.
 struct key_summary {
     std::string key;  // the character that should have been typed
-    int presses = 0;
-    int wrong = 0;
-    int timed = 0;
+    std::int64_t presses = 0;
+    std::int64_t wrong = 0;
+    std::int64_t timed = 0;
     double mean_ms = 0;  // over the timed keys; 0 when none was
     double errors_per_100() const { return presses == 0 ? 0 : 100.0 * wrong / presses; }
 };
@@ -52,7 +54,7 @@ struct key_summary {
 struct swapped_pair {
     std::string typed;
     std::string expected;
-    int times = 0;
+    std::int64_t times = 0;
 };
 
 // The best of one practice file at one level.

@@ -194,8 +194,11 @@ TEST_F(HostOptions, AnOutputThatIsAnotherFileOfTheGameIsRefused) {
         {"--record linked.txt -V lesson.dat", "--record and the practice file name one file, linked.txt"},
         {"--trace DRIFTKEY.DAT", "--trace and the practice file name one file, DRIFTKEY.DAT"},
         {"--trace ./sub/../same --record same", "--trace and --record name one file, ./sub/../same"},
+        {"--history sub --record sub/history.jsonl",
+         "--record and the history name one file, sub/history.jsonl"},
     };
     fs::create_directory(dir_ / "sub");
+    write("sub/history.jsonl", "{}\n");
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args);
         EXPECT_EQ(run(args), 2);
@@ -205,6 +208,7 @@ TEST_F(HostOptions, AnOutputThatIsAnotherFileOfTheGameIsRefused) {
     EXPECT_EQ(slurp(dir_ / "mine.rec"), "record 1\nevery 0us\nat 1s end 0\n");
     EXPECT_EQ(slurp(dir_ / "LESSON.DAT"), "asdf jkl;\n");
     EXPECT_EQ(slurp(dir_ / "DRIFTKEY.DAT"), "fdsa ;lkj\n");
+    EXPECT_EQ(slurp(dir_ / "sub" / "history.jsonl"), "{}\n");
     // The null device takes both outputs: nothing is mixed there.
     EXPECT_EQ(run("--trace /dev/null --record /dev/null HELP", "\\r"), 0) << err_;
 }

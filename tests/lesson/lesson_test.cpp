@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -428,7 +429,10 @@ TEST_F(LessonProgram, WrongCommandLinesAndUnwritableFiles) {
         {"--keys q --games 3", "excludes"},
         {"--lines 41 --keys q", "--lines"},
         {"--bogus", "bogus"},
+        {"--history fifo", "fifo/history.jsonl is not an ordinary file"},
     };
+    fs::create_directories(dir_ + "/fifo");
+    ASSERT_EQ(::mkfifo((dir_ + "/fifo/history.jsonl").c_str(), 0600), 0);
     for (const failing& c : cases) {
         std::string printed;
         EXPECT_EQ(run(c.args, &printed), 2) << c.args;

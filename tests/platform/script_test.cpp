@@ -477,7 +477,10 @@ TEST(Simulator, AnOutputThatIsAnotherFileOfTheRunIsRefused) {
          "--record and the practice file name one file, sub/LESSON.DAT"},
         {"--script play.txt --trace ./sub/../new.txt --record new.txt",
          "--trace and --record name one file, ./sub/../new.txt"},
+        {"--script play.txt --history sub --trace sub/history.jsonl",
+         "--trace and the history name one file, sub/history.jsonl"},
     };
+    std::ofstream(folder.dir() / "sub" / "history.jsonl") << "{}\n";
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args);
         std::string errors;
@@ -486,6 +489,7 @@ TEST(Simulator, AnOutputThatIsAnotherFileOfTheRunIsRefused) {
     }
     EXPECT_EQ(slurp(folder.dir() / "play.txt"), play);
     EXPECT_EQ(slurp(folder.dir() / "sub" / "LESSON.DAT"), "asdf\n");
+    EXPECT_EQ(slurp(folder.dir() / "sub" / "history.jsonl"), "{}\n");
     EXPECT_FALSE(fs::exists(folder.dir() / "same"));
     EXPECT_FALSE(fs::exists(folder.dir() / "new.txt"));
     // The script may write one dump again and again, and the null device

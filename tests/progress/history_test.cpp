@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -89,10 +90,22 @@ TEST(HistoryLine, ReadsBackWhatItWrote) {
 
 TEST(HistoryLine, RefusesWhatIsNotAnEntry) {
     const std::string whole = progress::to_json_line(drill_entry());
+    // A count that is no int: a fraction, one too large, one no int can hold.
+    auto with_count = [&](const nlohmann::json& presses) {
+        nlohmann::json j = nlohmann::json::parse(whole);
+        j["keys"].begin().value()["presses"] = presses;
+        return j.dump();
+    };
+    auto with_swaps = [&](const nlohmann::json& times) {
+        nlohmann::json j = nlohmann::json::parse(whole);
+        j["wrong_keys"]["q"] = times;
+        return j.dump();
+    };
     history_entry entry;
     for (const std::string& bad :
          {std::string("[1,2]"), whole.substr(0, whole.size() / 2), std::string("{\"format\":2}"),
-          std::string("{\"format\":1,\"when\":3}"), std::string("")}) {
+          std::string("{\"format\":1,\"when\":3}"), std::string(""), with_count(2.5), with_count(1e300),
+          with_count(4294967296LL), with_count(-4294967296LL), with_swaps(1e300)}) {
         std::string error;
         EXPECT_FALSE(progress::from_json_line(bad, &entry, &error)) << bad;
         EXPECT_FALSE(error.empty());

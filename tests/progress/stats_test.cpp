@@ -8,6 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -70,12 +71,16 @@ TEST(StatsTables, FixtureHistoryGivesTheTablesCheckedByHand) {
 
 TEST(StatsTables, LongHistoryReadOnSeveralCoresGivesTheSameReport) {
     // Enough lines for the reader to share them among workers, a garbled one
-    // among them: each worker's games, keys and warnings joined in order.
+    // among them: each worker's games, keys and warnings joined in order. A
+    // kind the game never writes is read as the line reads it, as a drill.
     const std::string dir = scratch_dir();
     const std::string lines = read_file(fixtures + "/history/history.jsonl");
+    std::string other_kind = lines.substr(0, lines.find('\n') + 1);
+    other_kind.replace(other_kind.find("\"drill\""), 7, "\"+drill\"");
     {
         std::ofstream out(dir + "/history.jsonl", std::ios::binary);
         for (int i = 0; i < 600; ++i) out << lines << (i == 300 ? "{\"format\":1}\n" : "");
+        out << other_kind;
     }
     const history_place place{dir};
     const progress::read_history_result read = progress::read_history(place);
@@ -91,7 +96,26 @@ TEST(StatsTables, LongHistoryReadOnSeveralCoresGivesTheSameReport) {
         EXPECT_EQ(fast.warnings[0].substr(0, where.size()), where);
         EXPECT_EQ(read.warnings[0].substr(0, where.size()), where);
     }
-    EXPECT_EQ(progress::read_report(place, {}).report.games.size(), 3600u);
+    EXPECT_EQ(progress::read_report(place, {}).report.games.size(), 3601u);
+    fs::remove_all(dir);
+}
+
+TEST(StatsTables, CountsAsLargeAsALineHoldsAreSummedWhole) {
+    // Two keys of the most presses a line may hold: their sum needs more
+    // than the line's own width, in both readers.
+    const std::string dir = scratch_dir();
+    const std::string history = read_file(fixtures + "/history/history.jsonl");
+    nlohmann::json line = nlohmann::json::parse(history.substr(0, history.find('\n')));
+    line["keys"]["a"]["presses"] = 2147483647;
+    line["keys"]["t"]["presses"] = 2147483647;
+    std::ofstream(dir + "/history.jsonl", std::ios::binary) << line.dump() << "\n";
+    const history_place place{dir};
+    const progress::progress_report slow = progress::build_report(progress::read_history(place).entries, {});
+    const progress::progress_report fast = progress::read_report(place, {}).report;
+    for (const progress::progress_report* report : {&slow, &fast}) {
+        ASSERT_EQ(report->games.size(), 1u);
+        EXPECT_EQ(report->games[0].presses, 2LL * 2147483647 + 7);
+    }
     fs::remove_all(dir);
 }
 
@@ -259,14 +283,27 @@ TEST(StatsImport, BadLinesAreLeftOutAndNamed) {
     std::ofstream(bundle, std::ios::app)
         << R"({"format":1,"bundle":"record","name":"records/20261201T190000Z-100.rec","data":"eA=="})"
         << "\n";
+    // History lines whose record or texts would lie outside the folder.
+    const std::string good = history.substr(0, history.find('\n'));
+    auto with = [&](const char* field, const nlohmann::json& value) {
+        nlohmann::json line = nlohmann::json::parse(good);
+        line[field] = value;
+        return line.dump();
+    };
+    std::ofstream(bundle, std::ios::app) << with("record", "../../../../etc/passwd") << "\n"
+                                         << with("text", "../x") << "\n"
+                                         << with("files", {{"GOLDEN.DAT", "/etc/passwd"}}) << "\n";
 
     const run_result run = run_stats("--history " + place.dir + " --import " + bundle);
     EXPECT_EQ(run.status, 1);
-    for (const char* cause : {":1: left out: the text 00 is not what its name says",
-                              ":2: left out: not a record's name: records/../../x",
-                              ":3: left out, not a bundle line", ":4: left out, not a JSON line",
-                              ":6: left out: records/20261201T190000Z-100.rec is kept "
-                              "already with other contents"})
+    for (const char* cause :
+         {":1: left out: the text 00 is not what its name says",
+          ":2: left out: not a record's name: records/../../x", ":3: left out, not a bundle line",
+          ":4: left out, not a JSON line",
+          ":6: left out: records/20261201T190000Z-100.rec is kept "
+          "already with other contents",
+          ":7: left out: not a record's name: ../../../../etc/passwd",
+          ":8: left out: not a text's name: ../x", ":9: left out: not a text's name: /etc/passwd"})
         EXPECT_NE(run.err.find(bundle + cause), std::string::npos) << cause << "\n" << run.err;
     EXPECT_EQ(read_file(place.records_dir() + "/20261201T190000Z-100.rec"), "kept here");
     EXPECT_FALSE(fs::exists(dir + "/x"));
@@ -366,7 +403,15 @@ TEST(StatsProgram, StatusesAndMessages) {
         {"--history " + dir + " --jobs 2", 2, "--jobs"},
         {"--history " + dir + "/none --verify --jobs 2", 1, ""},  // no history to prove: told on the output
         {"--history " + dir + " --bogus", 2, "--bogus"},
+        // A history file that is no ordinary file: a FIFO held the reader forever.
+        {"--history " + dir + "/fifo", 2, dir + "/fifo/history.jsonl is not an ordinary file"},
+        {"--history " + dir + "/fifo --import " + dir + "/history.jsonl", 2, "is not an ordinary file"},
+        {"--history " + dir + "/fifo --verify", 2, "is not an ordinary file"},
+        {"--history " + dir + "/folder", 2, dir + "/folder/history.jsonl is not an ordinary file"},
     };
+    fs::create_directories(dir + "/fifo");
+    ASSERT_EQ(::mkfifo((dir + "/fifo/history.jsonl").c_str(), 0600), 0);
+    fs::create_directories(dir + "/folder/history.jsonl");
     for (const status_case& c : cases) {
         const run_result run = run_stats(c.args);
         EXPECT_EQ(run.status, c.status) << c.args;
