@@ -21,8 +21,9 @@ release: deps
 	cmake --build $(BUILD)/release -j $(JOBS)
 
 # Builds a release build and starts the game on the bundled practice file.
+# ARGS: the game's command line, host options first (make run ARGS="LESSON.DAT -C").
 run: release
-	cd data && $(abspath $(BUILD))/release/src/programs/driftkey
+	cd data && $(abspath $(BUILD))/release/src/programs/driftkey $(ARGS)
 
 # The release build's programs, lesson set, manual pages, desktop entry and icon.
 install: release

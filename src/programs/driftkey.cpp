@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/startup.h"
 #include "platform/command_line.h"
 #include "platform/machine.h"
+#include "platform/realtime/lesson_folder.h"
 #include "platform/realtime/realtime.h"
 #include "platform/record.h"
 #include "progress/keeper.h"
@@ -35,6 +37,27 @@ bool read_record(const std::string& path, pc::script* record, std::string* why) 
     if (!pc::parse_script(text, record, &error)) return *why = path + ": " + error, false;
     // A record cut short (its game killed, its disk full) plays to its end.
     if (!record->cut.empty()) std::fprintf(stderr, "driftkey: %s: %s\n", path.c_str(), record->cut.c_str());
+    return true;
+}
+
+// The DOS current directory: --dir's, else as start_folder chooses (the
+// player's lesson folder where a game has no practice file at hand). A
+// lesson folder that could not be made or filled is said on one line; the
+// game goes on without it.
+bool choose_folder(const std::string& dir_option, const std::vector<std::string>& game_args,
+                   std::string* folder, std::string* why) {
+    if (!dir_option.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(dir_option, error))
+            return *why = "--dir " + dir_option + ": not a folder", false;
+        *folder = dir_option;
+        return true;
+    }
+    const std::string installed =
+        pc::realtime::installed_lesson_folder(DRIFTKEY_LESSONS_FROM_PROGRAM, DRIFTKEY_INSTALLED_LESSONS);
+    std::string trouble;
+    *folder = pc::realtime::start_folder(game_args, installed, &trouble);
+    if (!trouble.empty()) std::fprintf(stderr, "driftkey: the lesson folder: %s\n", trouble.c_str());
     return true;
 }
 
@@ -92,6 +115,7 @@ int main(int argc, char** argv) {
         config.replaying = true;
         config.replay = pc::input_events(record);
     }
+    if (!choose_folder(opts.dir, game_args, &config.working_dir, &why)) return refuse(why);
     // No output may be written over another, the record replayed or the
     // practice file before the game has read them.
     std::vector<pc::cli::named_file> files{
@@ -126,6 +150,7 @@ int main(int argc, char** argv) {
     pc::realtime::options backend_opts;
     backend_opts.fullscreen = opts.fullscreen;
     backend_opts.mute = opts.mute;
+    backend_opts.to_level_menu = opts.menu;
     std::string why_no_window;
     backend_opts.why_no_window = &why_no_window;
     backend_opts.emulate = opts.emulate;

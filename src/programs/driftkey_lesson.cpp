@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 
+#include "platform/realtime/lesson_folder.h"
 #include "progress/history.h"
 #include "progress/lesson.h"
 #include "progress/recent_games.h"
@@ -18,9 +20,18 @@ constexpr int status_written = 0;
 constexpr int status_nothing = 1;  // nothing to drill, or the file is there already
 constexpr int status_failed = 2;   // a wrong command line, or a file that cannot be written
 
-// Where the lesson goes unless -o says: in the folder the game is started in,
-// whose practice files the level menu's chooser lists.
-std::string default_lesson_file() { return "WEAK.DAT"; }
+// Where the lesson goes unless -o says: in the folder the game plays in when
+// started here with no file named, whose practice files the level menu's
+// chooser lists: this one where it holds practice files, else the player's
+// lesson folder once it exists.
+std::string default_lesson_file() {
+    const std::string lessons = pc::realtime::player_lesson_folder();
+    std::error_code error;
+    if (pc::realtime::holds_practice_files(".") || lessons.empty() ||
+        !std::filesystem::is_directory(lessons, error))
+        return "WEAK.DAT";
+    return lessons + "/WEAK.DAT";
+}
 
 int fail(int status, const std::string& why) {
     std::fprintf(stderr, "driftkey-lesson: %s\n", why.c_str());

@@ -18,6 +18,8 @@
 #include <type_traits>
 #include <unistd.h>
 
+#include "platform/realtime/lesson_folder.h"
+
 namespace progress {
 
 namespace fs = std::filesystem;
@@ -214,13 +216,7 @@ bool from_json_line(const std::string& line, history_entry* entry, std::string* 
     }
 }
 
-std::string default_history_dir() {
-    const char* data_home = std::getenv("XDG_DATA_HOME");
-    if (data_home != nullptr && data_home[0] == '/') return std::string(data_home) + "/driftkey";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') return {};
-    return std::string(home) + "/.local/share/driftkey";
-}
+std::string default_history_dir() { return pc::realtime::player_data_folder(); }
 
 std::string append_history_line(const history_place& place, const std::string& line) {
     std::string error;

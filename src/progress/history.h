@@ -89,8 +89,9 @@ struct history_place {
     std::string texts_dir() const { return dir + "/texts"; }
 };
 
-// $XDG_DATA_HOME/driftkey, or ~/.local/share/driftkey when it is unset or
-// empty; empty when neither that nor HOME is known.
+// The player's data folder (platform/realtime/lesson_folder.h):
+// $XDG_DATA_HOME/driftkey, or ~/.local/share/driftkey when it is unset,
+// empty or relative; empty when neither that nor HOME is known.
 std::string default_history_dir();
 
 // Appends line and a newline to the history file whole: one write with

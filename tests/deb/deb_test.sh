@@ -76,7 +76,7 @@ check "nothing is installed in /usr/bin or /usr/local" [ -z "$(grep -E '^/usr/(b
 entry=/usr/share/applications/driftkey.desktop
 check "the desktop entry is valid" desktop-file-validate "$entry"
 check "the desktop entry starts the installed game" has_line "$entry" "Exec=/usr/games/driftkey"
-check "the desktop entry starts in the lesson folder" has_line "$entry" "Path=$lessons"
+check "the desktop entry leaves the folder to the game" [ -z "$(grep '^Path=' "$entry")" ]
 check "the icon is installed" test -s /usr/share/icons/hicolor/128x128/apps/driftkey.png
 metainfo=$(grep '^/usr/share/metainfo/.*\.metainfo\.xml$' "$work/own")
 check "the metainfo is valid" appstreamcli validate --no-net "$metainfo"
@@ -107,8 +107,12 @@ if poll test -s "$work/display"; then
   DISPLAY=:$(cat "$work/display")
   export DISPLAY
   unset WAYLAND_DISPLAY
-  # As the desktop entry starts it: in the lesson folder.
-  (cd "$lessons" && exec /usr/games/driftkey --mute --trace "$work/game.trace" </dev/null >/dev/null 2>"$work/stderr") &
+  # As the desktop entry starts it: in a new player's home, which holds no
+  # practice file.
+  home=$work/home
+  mkdir -p "$home"
+  (cd "$home" && HOME=$home && export HOME && unset XDG_DATA_HOME &&
+    exec /usr/games/driftkey --mute --trace "$work/game.trace" </dev/null >/dev/null 2>"$work/stderr") &
   app_pid=$!
   window=$(timeout "$deadline_s" xdotool search --sync --name '^DRIFT-KEY 2$' 2>/dev/null | head -n 1)
   check "the installed game opens its window" test -n "$window"
@@ -138,6 +142,8 @@ if poll test -s "$work/display"; then
     app_pid=
     check "closing the window ends the game with status 0 (got $status)" test "$status" = 0
     check "... which had come to the title's prompt" grep -qF '"Press [ENTER] to continue..."' "$work/game.trace"
+    check "... in the player's lesson folder, filled with the lesson set" \
+      diff -r "$lessons" "$home/.local/share/driftkey/lessons"
   fi
 else
   check "Xvfb starts" false

@@ -30,7 +30,7 @@ check "the lesson set is installed whole" diff -r "$source/data" "$lessons"
 for page in driftkey driftkey-sim driftkey-check driftkey-stats driftkey-lesson; do
   file=$root/share/man/man6/$page.6
   check "manual page $page(6) is installed" [ -f "$file" ]
-  # (~/.local/share/driftkey is the player's history, no lesson folder.)
+  # (~/.local/share/driftkey is the player's: the history and the lesson folder.)
   check "$page(6) names no lesson folder but the installed one" \
     [ -z "$(grep -v '\.local/share/driftkey' "$file" | grep -o '/[a-z/]*share/driftkey' | grep -vxF "$prefix/share/driftkey")" ]
   if command -v groff >/dev/null 2>&1; then
@@ -40,7 +40,7 @@ done
 
 entry=$root/share/applications/driftkey.desktop
 check "the desktop entry starts the installed game" has_line "$entry" "Exec=$prefix/bin/driftkey"
-check "the desktop entry starts in the lesson folder" has_line "$entry" "Path=$prefix/share/driftkey"
+check "the desktop entry leaves the folder to the game" [ -z "$(grep '^Path=' "$entry")" ]
 if command -v desktop-file-validate >/dev/null 2>&1; then
   check "the desktop entry is valid" desktop-file-validate "$entry"
 fi
@@ -87,6 +87,15 @@ check "the lesson's first practice line falls" grep -qF "\"$first_toprow\\r\"" "
 # welcome notice's Enter.
 printf '\r' | env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME="$work/data" "$root/bin/driftkey" HELP >"$work/help.txt" 2>&1
 check "the installed game prints its usage text headless" grep -q "^DRIFTKEY \[file\] \[-mode\]" "$work/help.txt"
+
+# Started where there is no practice file, by a new player, the installed
+# game finds its own lesson set and plays in the player's lesson folder.
+mkdir "$work/home"
+(cd "$work/home" && printf '\r' | env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME HOME="$work/home" \
+  "$root/bin/driftkey" >"$work/new-player.txt" 2>&1)
+check "a new player's game finds DRIFTKEY.DAT" grep -q "needs a graphics screen" "$work/new-player.txt"
+check "... in the lesson folder filled with the installed set" \
+  diff -r "$lessons" "$work/home/.local/share/driftkey/lessons"
 
 DESTDIR=$dest cmake -DBUILD_DIR="$build" -DPREFIX="$prefix" -P "$source/tools/uninstall.cmake" >"$work/uninstall.log" 2>&1
 check "the uninstall succeeds" [ $? -eq 0 ]

@@ -318,12 +318,12 @@ protected:
     void SetUp() override { dir_ = scratch_dir(); }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs the program in the folder with args; its status, and what it
-    // printed on either stream.
+    // Runs the program in the folder with args, the player's data folder in
+    // it (data/); its status, and what it printed on either stream.
     int run(const std::string& args, std::string* printed = nullptr) {
         const std::string out = dir_ + "/printed";
-        const std::string command =
-            "cd '" + dir_ + "' && '" DRIFTKEY_LESSON "' " + args + " >'" + out + "' 2>&1";
+        const std::string command = "cd '" + dir_ + "' && XDG_DATA_HOME='" + dir_ +
+                                    "/data' '" DRIFTKEY_LESSON "' " + args + " >'" + out + "' 2>&1";
         const int status = std::system(command.c_str());
         if (printed != nullptr) *printed = read_file(out);
         fs::remove(out);
@@ -392,6 +392,20 @@ TEST_F(LessonProgram, AHistoryWithoutGamesIsSaidSo) {
     EXPECT_EQ(run("--history history --file OTHER", &printed), 1);
     EXPECT_NE(printed.find("was played with OTHER"), std::string::npos) << printed;
     EXPECT_FALSE(fs::exists(dir_ + "/WEAK.DAT"));
+}
+
+// By default the lesson goes where the game started here with no file named
+// plays: here while this folder holds a practice file, else the player's
+// lesson folder once it exists.
+TEST_F(LessonProgram, GoesWhereTheGameStartedHereWouldPlay) {
+    const std::string lessons = dir_ + "/data/driftkey/lessons";
+    fs::create_directories(lessons);
+    ASSERT_EQ(run("--keys q"), 0);
+    EXPECT_TRUE(fs::exists(lessons + "/WEAK.DAT"));
+    EXPECT_FALSE(fs::exists(dir_ + "/WEAK.DAT"));
+    write_file(dir_ + "/MINE.DAT", "mine\n");
+    ASSERT_EQ(run("--keys z"), 0);
+    EXPECT_TRUE(fs::exists(dir_ + "/WEAK.DAT"));
 }
 
 TEST_F(LessonProgram, WritesOverAFileOnlyWhenForced) {

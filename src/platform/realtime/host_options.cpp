@@ -11,6 +11,9 @@ const char host_options_text[] =
     "  --record FILE   write a record of the game as it is played\n"
     "  --replay FILE   play a record back (closing the window or Escape ends it)\n"
     "  --trace FILE    write the trace of the game\n"
+    "  --dir DIR       play in DIR (default: the current folder, or the player's\n"
+    "                  lesson folder when no file is named and it holds no *.DAT)\n"
+    "  --menu          go straight to the level menu, pressing the keys before it\n"
     "  --history DIR   keep the games played in DIR (default ~/.local/share/driftkey)\n"
     "  --no-history    keep no history of the games\n"
     "  --fullscreen    start in full screen (Alt+Enter toggles it)\n"
@@ -48,6 +51,8 @@ bool parse_host_options(int argc, const char* const* argv, host_options* out, st
         {"--replay", cli::arity::file, file(&out->replay_path)},
         {"--trace", cli::arity::file, file(&out->trace_path)},
         {"--history", cli::arity::folder, file(&out->history_dir)},
+        {"--dir", cli::arity::folder, file(&out->dir)},
+        {"--menu", cli::arity::flag, flag(&out->menu)},
         {"--no-history", cli::arity::flag, flag(&out->no_history)},
         {"--fullscreen", cli::arity::flag, flag(&out->fullscreen)},
         {"--mute", cli::arity::flag, flag(&out->mute)},
@@ -64,6 +69,9 @@ bool parse_host_options(int argc, const char* const* argv, host_options* out, st
     for (int i = first_game_arg; i < argc; ++i) out->game_args.emplace_back(argv[i]);
     if (!out->record_path.empty() && !out->replay_path.empty()) {
         return *error = "--record and --replay do not go together", false;
+    }
+    if (out->menu && !out->replay_path.empty()) {
+        return *error = "--menu and --replay do not go together: the record holds its keys", false;
     }
     if (!out->history_dir.empty() && out->no_history) {
         return *error = "--history and --no-history do not go together", false;

@@ -13,6 +13,8 @@ struct host_options {
     std::string record_path;  // --record FILE
     std::string replay_path;  // --replay FILE
     std::string trace_path;   // --trace FILE
+    std::string dir;          // --dir DIR: the DOS current directory
+    bool menu = false;        // --menu: straight to the level menu
     std::string history_dir;  // --history DIR (empty: the default folder)
     bool no_history = false;  // --no-history
     bool fullscreen = false;
@@ -37,8 +39,8 @@ extern const char host_options_text[];
 
 // Reads argv[1] to argv[argc - 1]. False with *error set to a one-line cause
 // for an unknown option, an option without its file, and options that do not
-// go together (--record with --replay, game arguments after --replay), and
-// a layout that is none of the machine's.
+// go together (--record with --replay, --menu with --replay, game arguments
+// after --replay), and a layout that is none of the machine's.
 bool parse_host_options(int argc, const char* const* argv, host_options* out, std::string* error);
 
 }  // namespace pc::realtime

@@ -5,13 +5,15 @@
 #include <cstdio>
 
 #include "platform/command_line.h"
+#include "platform/host/waiting_keys.h"
 #include "platform/sdl/window.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace pc::realtime {
 
-std::unique_ptr<backend> open_backend(const options& opts) {
-    cli::open_standard_descriptors();
+namespace {
+
+std::unique_ptr<backend> open_host(const options& opts) {
     std::string why;
     if (std::unique_ptr<backend> window =
             sdl::open_window(opts.watcher, &why, {opts.fullscreen, opts.mute, opts.emulate}))
@@ -21,9 +23,20 @@ std::unique_ptr<backend> open_backend(const options& opts) {
     return std::make_unique<terminal::terminal_backend>(why);
 }
 
+}  // namespace
+
+std::unique_ptr<backend> open_backend(const options& opts) {
+    cli::open_standard_descriptors();
+    std::unique_ptr<backend> host = open_host(opts);
+    if (host == nullptr || !opts.to_level_menu) return host;
+    return std::make_unique<typing_backend>(std::move(host), waiting_keys(level_menu_keys()));
+}
+
 const layouts::table* chosen_layout(const host_options& opts, const backend* host) {
     if (opts.emulate != nullptr) return opts.emulate;
     if (opts.layout != nullptr) return opts.layout;
+    // Through the keys typed for the player to the backend itself.
+    if (const auto* typing = dynamic_cast<const typing_backend*>(host)) host = typing->inner();
     if (!opts.layout_auto || host == nullptr ||
         dynamic_cast<const terminal::terminal_backend*>(host) != nullptr)
         return &layouts::us();

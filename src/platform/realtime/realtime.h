@@ -24,6 +24,9 @@ struct options {
     // opened). The terminal has neither.
     bool fullscreen = false;
     bool mute = false;
+    // The host presses, where the game waits for them, the keys that take a
+    // returning player to the level menu (see platform/host/waiting_keys.h).
+    bool to_level_menu = false;
     // The window's keys type this layout's characters (null: the host's).
     const layouts::table* emulate = nullptr;
 };
@@ -34,7 +37,8 @@ struct options {
 // the window when a display can be opened (no DISPLAY or WAYLAND_DISPLAY, or
 // SDL settling for its offscreen or dummy driver unasked, counts as none),
 // else the terminal, on which opening graphics ends the program with a
-// message naming the cause.
+// message naming the cause; either one typing the level menu's keys first
+// when asked.
 std::unique_ptr<backend> open_backend(const options& opts = {});
 
 // The layout the machine's keyboard gets on host: --emulate's, else

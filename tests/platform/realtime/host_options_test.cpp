@@ -42,6 +42,15 @@ TEST(HostOptions, HostOptionsComeFirstAndTheGameKeepsTheRestAsItIs) {
     EXPECT_FALSE(opts.mute);
 }
 
+TEST(HostOptions, MenuAndDirAreTheHostsAndGoWithARecord) {
+    host_options opts;
+    std::string error;
+    ASSERT_TRUE(parse({"--menu", "--dir", "lessons", "--record", "g.rec", "-V"}, &opts, &error)) << error;
+    EXPECT_TRUE(opts.menu);
+    EXPECT_EQ(opts.dir, "lessons");
+    EXPECT_EQ(opts.game_args, std::vector<std::string>{"-V"});
+}
+
 TEST(HostOptions, LayoutsAreNamedByTheirOwnNamesOrTheDatabases) {
     host_options opts;
     std::string error;
@@ -67,6 +76,7 @@ TEST(HostOptions, WrongOptionsAreRefusedWithTheirCause) {
         {{"--trace"}, "--trace needs a file name"},
         {{"--record", ""}, "--record needs a file name"},
         {{"--record", "a", "--replay", "b"}, "--record and --replay do not go together"},
+        {{"--menu", "--replay", "a"}, "--menu and --replay do not go together: the record holds its keys"},
         {{"--history"}, "--history needs a folder"},
         {{"--no-history", "--history", "h"}, "--history and --no-history do not go together"},
         {{"--replay", "a", "LESSON.DAT"},
