@@ -314,7 +314,7 @@ private:
         for (const char c : t.text) ++counts_[static_cast<unsigned char>(c)];
         total_ += t.text.size();
         if (!first_in_line) {
-            ++counts_[' '];
+            ++counts_[static_cast<unsigned char>(' ')];
             ++total_;
         }
         ++uses_[t.text];
