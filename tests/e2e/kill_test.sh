@@ -14,15 +14,7 @@ ulimit -c 0  # a SIGSEGV leaves no core behind
 . "$here/x_session.sh"
 poll_s=0.05
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_scratch
 
 start_x 1024x768 || exit 1
 mkdir "$work/run"

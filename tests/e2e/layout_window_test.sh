@@ -14,15 +14,7 @@ export LSAN_OPTIONS
 poll_s=0.05
 command -v setxkbmap >/dev/null 2>&1 || { echo "SKIP: setxkbmap is not installed"; exit 77; }
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_scratch
 
 # -noreset: the layouts set with setxkbmap outlive its connection.
 start_x 1024x768 -noreset || exit 1

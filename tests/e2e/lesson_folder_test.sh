@@ -11,7 +11,6 @@ driftkey=$1 sim=$2 data=$3 from_program=$4
 here=$(cd "$(dirname "$0")" && pwd)
 LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export LSAN_OPTIONS
-deadline_s=${WINDOW_TEST_DEADLINE_S:-40}
 
 work=$(mktemp -d)
 app_pid=
@@ -21,18 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
-poll() {  # poll COMMAND...
-  end_s=$(($(date +%s) + deadline_s))
-  until "$@"; do
-    [ "$(date +%s)" -ge "$end_s" ] && return 1
-    sleep 0.1
-  done
-}
+. "$here/checks.sh"
 
 # The game as installed: the program in its folder, the lesson set where it
 # looks for it from there.
