@@ -1,13 +1,11 @@
-// Screenshots of the virtual PC as indexed PNG files (through libpng) and
-// dumps of its text screen.
+// Pictures of the virtual PC's screen and dumps of its text screen (the PNG
+// writer is png.cpp's).
 #include "platform/headless/screenshot.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <png.h>
 
 #include "platform/fonts/fonts.h"
 #include "platform/internal.h"
@@ -16,20 +14,13 @@ namespace pc::sim {
 
 namespace {
 
-struct picture {
-    int width = 0;
-    int height = 0;
-    int colours = 16;
-    std::vector<std::uint8_t> pixels;
-};
-
 picture graphics_picture() {
     const framebuffer& fb = the_machine().fb;
     picture p;
     p.width = fb.width;
     p.height = fb.height;
-    p.colours = fb.max_colour == 1 ? 2 : 16;
     p.pixels.assign(fb.pixels, fb.pixels + fb.width * fb.height);
+    if (fb.max_colour == 1) p.palette = {0x000000, 0xFFFFFF};
     return p;
 }
 
@@ -54,49 +45,16 @@ picture text_picture() {
     return p;
 }
 
-bool write_png(const std::string& path, const picture& p, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        *error = "cannot write " + path;  // libpng ends here when a write fails too
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[16];
-    for (int i = 0; i < p.colours; ++i) {
-        const std::uint32_t rgb = p.colours == 2 ? (i == 0 ? 0x000000 : 0xFFFFFF) : pc_palette[i];
-        palette[i] = {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
-                      static_cast<png_byte>(rgb)};
-    }
-    png_set_PLTE(png, info, palette, p.colours);
-    png_write_info(png, info);
-    for (int y = 0; y < p.height; ++y) {
-        png_write_row(png, &p.pixels[static_cast<std::size_t>(y) * p.width]);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
+picture screen_picture() {
+    picture p = the_machine().mode == screen_mode::graphics ? graphics_picture() : text_picture();
+    if (p.palette.empty()) p.palette.assign(pc_palette, pc_palette + 16);
+    return p;
+}
+
 bool write_screenshot(const std::string& path, std::string* error) {
-    const bool graphics = the_machine().mode == screen_mode::graphics;
-    return write_png(path, graphics ? graphics_picture() : text_picture(), error);
+    return write_png(path, screen_picture(), error);
 }
 
 std::string text_dump() {

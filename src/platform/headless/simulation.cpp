@@ -4,20 +4,27 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/screenshot.h"
-#include "platform/record.h"
 
 namespace pc::sim {
 
 result run(const options& opts, const std::function<int()>& program) {
-    result out;
     script the_script;
-    if (!parse_script(opts.script, &the_script, &out.script_error)) {
+    std::string error;
+    if (!parse_script(opts.script, &the_script, &error)) {
+        result out;
         out.status = 2;
+        out.script_error = error;
         return out;
     }
+    return run(opts, std::move(the_script), program);
+}
+
+result run(const options& opts, script the_script, const std::function<int()>& program) {
+    result out;
     headless_backend host(std::move(the_script), static_cast<std::uint64_t>(opts.idle_s * 1e6));
     // The trace is kept for the caller, and written a line at a time as it
     // is made when it has a file: a run killed midway leaves what it traced.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/record.h"
 
 namespace pc::sim {
 
@@ -42,5 +43,8 @@ struct result {
 // Runs program on a fresh headless machine configured by opts and returns
 // what it left behind.
 result run(const options& opts, const std::function<int()>& program);
+// The same with the script already read (opts.script is not looked at): a
+// run of no keys at all (script{}) needs no script reader.
+result run(const options& opts, script the_script, const std::function<int()>& program);
 
 }  // namespace pc::sim
