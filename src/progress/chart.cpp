@@ -1,5 +1,6 @@
 // The progress chart: drawn by the game's graphics library and its keyboard
-// on a fresh headless machine, and written as the screen's picture.
+// on a fresh headless machine, and taken as the screen's picture (written
+// as PNG by driftkey-stats, painted on a canvas by the page).
 #include "progress/chart.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 
 #include "keyboard/keyboard_layout.h"
 #include "platform/graphics.h"
-#include "platform/headless/screenshot.h"
 #include "platform/headless/simulation.h"
 #include "state/program_state.h"
 
@@ -172,7 +172,7 @@ void draw_heat_map(const progress_report& report) {
     swatch(heat_slow_colour, "slow keys (outline)");
 }
 
-void draw_chart(const progress_report& report) {
+void draw_on_screen(const progress_report& report) {
     pc::cleardevice();
     pc::settextstyle(pc::DEFAULT_FONT, pc::HORIZ_DIR, 1);
     std::map<std::string, int> colour_of;
@@ -206,11 +206,12 @@ void draw_chart(const progress_report& report) {
 
 }  // namespace
 
-bool write_chart(const progress_report& report, const std::string& path, std::string* error) {
+bool draw_chart(const progress_report& report, pc::sim::picture* picture, std::string* error) {
     pc::sim::options options;
     options.machine.capture_stdout = true;
-    bool written = false;
-    pc::sim::run(options, [&] {
+    bool drawn = false;
+    // No keys: the machine needs no script read.
+    pc::sim::run(options, pc::script{}, [&] {
         if (pc::registerbgidriver(pc::EGAVGA_driver) < 0) {
             *error = "the graphics driver cannot be registered";
             return 1;
@@ -223,13 +224,19 @@ bool write_chart(const progress_report& report, const std::string& path, std::st
             *error = "the graphics cannot be opened";
             return 1;
         }
-        draw_chart(report);
-        written = pc::sim::write_screenshot(path, error);
+        draw_on_screen(report);
+        *picture = pc::sim::screen_picture();
+        drawn = true;
         pc::closegraph();
         reset_program_state();
         return 0;
     });
-    return written;
+    return drawn;
+}
+
+bool write_chart(const progress_report& report, const std::string& path, std::string* error) {
+    pc::sim::picture picture;
+    return draw_chart(report, &picture, error) && pc::sim::write_png(path, picture, error);
 }
 
 }  // namespace progress

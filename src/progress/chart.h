@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/headless/screenshot.h"
 #include "progress/stats.h"
 
 namespace progress {
@@ -19,8 +20,13 @@ constexpr int heat_warm_colour = 4;   // red
 constexpr int heat_mild_colour = 6;   // brown
 constexpr int heat_slow_colour = 14;  // yellow
 
-// Draws the chart of report and writes it to path as a 640x480 PNG in the
-// screen's palette. False with *error set when it cannot be written.
+// Draws the chart of report: the screen's picture, 640x480 in its palette
+// (the page paints it as it is). False with *error set when the graphics
+// cannot be opened.
+bool draw_chart(const progress_report& report, pc::sim::picture* picture, std::string* error);
+
+// Draws the chart of report and writes it to path as a PNG of that picture.
+// False with *error set when it cannot be drawn or written.
 bool write_chart(const progress_report& report, const std::string& path, std::string* error);
 
 }  // namespace progress

@@ -1,29 +1,27 @@
-// The player's progress reckoned from the history, and its tables, CSV and
-// JSON.
+// The player's progress reckoned from the history's entries, and its tables,
+// CSV and JSON (the history file read in place is stats_read.cpp's).
 #include "progress/stats.h"
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <simdjson.h>
-#include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include "progress/game_watcher.h"
+#include "progress/stats_tally.h"
 
 namespace progress {
 
 namespace {
 
 using json = nlohmann::ordered_json;
+using detail::accuracy;
+using detail::key_tables;
+using detail::short_date;
 
 constexpr std::int64_t week_s = 7 * 24 * 3600;
 
@@ -51,10 +49,6 @@ std::string level_name(int level) {
         case 4: return "expert";
         default: return "guided";
     }
-}
-
-double accuracy(std::int64_t presses, std::int64_t wrong) {
-    return presses == 0 ? 0 : 100.0 * (presses - wrong) / presses;
 }
 
 // A table for people: a heading row, then the rows; numbers right-aligned.
@@ -115,78 +109,9 @@ std::string csv_row(const std::vector<std::string>& cells) {
     return line + "\r\n";
 }
 
-// The keys of many games added up. The game's characters are single 7-bit
-// ones: they are added up in tables by code, anything else by name.
-struct key_tables {
-    std::vector<key_summary> by_code = std::vector<key_summary>(128);
-    std::vector<double> time_by_code = std::vector<double>(128);  // the sum of every timed key's time
-    std::vector<std::int64_t> swaps_by_code = std::vector<std::int64_t>(128 * 128);  // typed * 128 + expected
-    std::map<std::string, key_summary> other_keys;
-    std::map<std::string, double> other_time_ms;
-    std::map<std::pair<std::string, std::string>, std::int64_t> other_swaps;
+}  // namespace
 
-    static int code_of(std::string_view key) {
-        return key.size() == 1 && static_cast<unsigned char>(key[0]) < 128 ? static_cast<int>(key[0]) : -1;
-    }
-    void add_key(std::string_view key, std::int64_t presses, std::int64_t wrong, std::int64_t timed,
-                 double mean_ms) {
-        const int code = code_of(key);
-        key_summary& total = code >= 0 ? by_code[code] : other_keys[std::string(key)];
-        if (total.key.empty()) total.key = key;
-        total.presses += presses;
-        total.wrong += wrong;
-        total.timed += timed;
-        (code >= 0 ? time_by_code[code] : other_time_ms[std::string(key)]) += mean_ms * timed;
-    }
-    void add_swap(std::string_view typed, std::string_view expected, std::int64_t times) {
-        const int t = code_of(typed), e = code_of(expected);
-        if (t >= 0 && e >= 0)
-            swaps_by_code[t * 128 + e] += times;
-        else
-            other_swaps[{std::string(typed), std::string(expected)}] += times;
-    }
-    void merge(const key_tables& other) {
-        for (int code = 0; code < 128; ++code) {
-            const key_summary& k = other.by_code[code];
-            if (!k.key.empty()) add_key(k.key, k.presses, k.wrong, 0, 0);
-            by_code[code].timed += k.timed;
-            time_by_code[code] += other.time_by_code[code];
-        }
-        for (const auto& [key, k] : other.other_keys) add_key(key, k.presses, k.wrong, 0, 0);
-        for (const auto& [key, k] : other.other_keys) other_keys[key].timed += k.timed;
-        for (const auto& [key, ms] : other.other_time_ms) other_time_ms[key] += ms;
-        for (std::size_t i = 0; i < swaps_by_code.size(); ++i) swaps_by_code[i] += other.swaps_by_code[i];
-        for (const auto& [pair, times] : other.other_swaps) other_swaps[pair] += times;
-    }
-    void finish(progress_report* report) {
-        for (int code = 0; code < 128; ++code) {
-            key_summary& total = by_code[code];
-            if (total.key.empty()) continue;
-            if (total.timed > 0) total.mean_ms = time_by_code[code] / total.timed;
-            report->keys.push_back(total);
-        }
-        for (auto& [key, total] : other_keys) {
-            if (total.timed > 0) total.mean_ms = other_time_ms[key] / total.timed;
-            report->keys.push_back(total);
-        }
-        std::sort(report->keys.begin(), report->keys.end(),
-                  [](const key_summary& a, const key_summary& b) { return a.key < b.key; });
-        for (int typed = 0; typed < 128; ++typed)
-            for (int code = 0; code < 128; ++code)
-                if (swaps_by_code[typed * 128 + code] > 0)
-                    other_swaps[{std::string(1, static_cast<char>(typed)),
-                                 std::string(1, static_cast<char>(code))}] =
-                        swaps_by_code[typed * 128 + code];
-        for (const auto& [pair, times] : other_swaps)
-            report->swaps.push_back({pair.first, pair.second, times});
-        std::stable_sort(report->swaps.begin(), report->swaps.end(),
-                         [](const swapped_pair& a, const swapped_pair& b) { return a.times > b.times; });
-    }
-};
-
-std::string short_date(const std::string& when) {
-    return when.size() >= 16 ? when.substr(0, 10) + " " + when.substr(11, 5) : when;
-}
+namespace detail {
 
 bool passes(const game_filter& filter, const std::string& file, int level, const std::string& when) {
     if (!filter.file.empty() && upper(filter.file) != upper(file)) return false;
@@ -255,158 +180,7 @@ void finish_report(progress_report* report) {
     }
 }
 
-// Reads one history line straight into its game's figures and, when the
-// filter passes it, adds them to games and its keys to keys: what
-// summarise and build_report make of the same line, without the entry in
-// between (a history of years is read whole in a moment). The line must be a
-// history entry as from_json_line has it; the reader throws when it lacks a
-// field every game has or holds a value of the wrong kind.
-void read_game(simdjson::dom::parser& parser, const char* line, std::size_t size, const game_filter& filter,
-               std::vector<game_summary>* games, key_tables* keys) {
-    using simdjson::SUCCESS;
-    using simdjson::dom::element;
-    using simdjson::dom::object;
-    auto fail = [](const std::string& why) { throw std::runtime_error(why); };
-    auto as_object = [&](element v, const std::string& name) {
-        object o;
-        if (v.get_object().get(o) != SUCCESS) fail(name + " is not an object");
-        return o;
-    };
-    auto field = [&](const object& o, const char* name) {
-        element v;
-        if (o[name].get(v) != SUCCESS) fail(std::string("no ") + name);
-        return v;
-    };
-    auto whole_of = [&](element v, const std::string& name) {
-        std::int64_t n = 0;
-        if (v.get_int64().get(n) != SUCCESS || n < INT_MIN || n > INT_MAX)
-            fail(name + " is not a whole number of an int's size");
-        return static_cast<int>(n);
-    };
-    auto number_of = [&](element v, const std::string& name) {
-        double n = 0;
-        if (v.get_double().get(n) != SUCCESS) fail(name + " is not a number");
-        return n;
-    };
-    auto whole = [&](const object& o, const char* name) { return whole_of(field(o, name), name); };
-    auto text = [&](const object& o, const char* name) {
-        std::string_view t;
-        if (field(o, name).get_string().get(t) != SUCCESS) fail(std::string(name) + " is not a string");
-        return std::string(t);
-    };
-    // The line lies in the whole history, padded at its end: it is read in place.
-    const object doc = as_object(parser.parse(line, size, false), "the line");
-    if (const int format = whole(doc, "format"); format != history_format)
-        fail("format " + std::to_string(format) + " is not known");
-    game_summary game;
-    game.when = text(doc, "when");
-    game.kind = text(doc, "kind");
-    game.file = text(doc, "file");
-    game.mode = text(doc, "mode");
-    game.ended = text(doc, "ended");
-    game.record = text(doc, "record");
-    number_of(field(doc, "start_s"), "start_s");
-    number_of(field(doc, "end_s"), "end_s");
-    const bool drill = game.kind != "guided";
-    if (element level; drill || doc["level"].get(level) == SUCCESS) game.level = whole(doc, "level");
-    if (drill) {
-        game.best_burst = whole(doc, "best_burst");
-        whole(doc, "typed");
-    }
-    simdjson::dom::array lines;
-    if (field(doc, "lines").get_array().get(lines) != SUCCESS) fail("lines is not an array");
-    int measured = 0;
-    for (const element item : lines) {
-        ++game.lines;
-        const object l = as_object(item, "a line");
-        if (drill) {
-            game.wpm = whole(l, "average");
-        } else if (element m; l["measured"].get(m) == SUCCESS) {
-            game.wpm += number_of(field(as_object(m, "measured"), "net_wpm"), "net_wpm");
-            ++measured;
-        }
-    }
-    if (measured > 0) game.wpm /= measured;
-    const object key_table = as_object(field(doc, "keys"), "keys");
-    if (!passes(filter, game.file, game.level, game.when)) return;
-    game.date = short_date(game.when);
-    for (const auto [character, entry] : key_table) {
-        const object k = as_object(entry, "a key");
-        const int presses = whole(k, "presses"), wrong = whole(k, "wrong");
-        game.presses += presses;
-        game.wrong += wrong;
-        int timed = 0;
-        if (element t; k["timed"].get(t) == SUCCESS) timed = whole_of(t, "timed");
-        const element mean = field(k, "mean_ms");
-        keys->add_key(character, presses, wrong, timed, mean.is_null() ? 0 : number_of(mean, "mean_ms"));
-        for (const auto [typed, times] : as_object(field(k, "instead"), "instead"))
-            keys->add_swap(typed, character, whole_of(times, "instead"));
-    }
-    game.accuracy_pct = accuracy(game.presses, game.wrong);
-    games->push_back(std::move(game));
-}
-
-}  // namespace
-
-history_report read_report(const history_place& place, const game_filter& filter) {
-    history_report result;
-    simdjson::padded_string bytes;
-    if (simdjson::padded_string::load(place.history_file()).get(bytes) != simdjson::SUCCESS) {
-        result.missing = true;
-        return result;
-    }
-    std::vector<std::pair<std::size_t, std::size_t>> lines;  // start and length
-    for (std::size_t start = 0; start < bytes.size();) {
-        const void* newline = std::memchr(bytes.data() + start, '\n', bytes.size() - start);
-        const std::size_t end =
-            newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - bytes.data())
-                    : bytes.size();
-        lines.emplace_back(start, end - start);
-        start = end + 1;
-    }
-
-    // Each worker reads a run of lines into a part of its own; the parts are
-    // joined in order.
-    constexpr std::size_t lines_a_worker = 1024;
-    const std::size_t workers = std::clamp<std::size_t>(
-        std::min<std::size_t>(std::thread::hardware_concurrency(), lines.size() / lines_a_worker), 1, 8);
-    struct part {
-        std::vector<game_summary> games;
-        key_tables keys;
-        std::vector<std::string> warnings;
-    };
-    std::vector<part> parts(workers);
-    auto read_part = [&](std::size_t index) {
-        const std::size_t first = lines.size() * index / workers, last = lines.size() * (index + 1) / workers;
-        part& out = parts[index];
-        simdjson::dom::parser parser;
-        for (std::size_t i = first; i < last; ++i) {
-            if (lines[i].second == 0) continue;
-            try {
-                read_game(parser, bytes.data() + lines[i].first, lines[i].second, filter, &out.games,
-                          &out.keys);
-            } catch (const std::exception& e) {
-                out.warnings.push_back(place.history_file() + ":" + std::to_string(i + 1) +
-                                       ": skipped, not a whole history line (" + e.what() + ")");
-            }
-        }
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t index = 1; index < workers; ++index) threads.emplace_back(read_part, index);
-    read_part(0);
-    for (std::thread& thread : threads) thread.join();
-
-    progress_report& report = result.report;
-    for (std::size_t index = 0; index < workers; ++index) {
-        part& p = parts[index];
-        std::move(p.games.begin(), p.games.end(), std::back_inserter(report.games));
-        result.warnings.insert(result.warnings.end(), p.warnings.begin(), p.warnings.end());
-        if (index > 0) parts[0].keys.merge(p.keys);
-    }
-    parts[0].keys.finish(&report);
-    finish_report(&report);
-    return result;
-}
+}  // namespace detail
 
 bool is_iso_date(const std::string& text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
@@ -420,7 +194,7 @@ bool is_iso_date(const std::string& text) {
 }
 
 bool passes(const game_filter& filter, const history_entry& entry) {
-    return passes(filter, entry.file, entry.level, entry.when);
+    return detail::passes(filter, entry.file, entry.level, entry.when);
 }
 
 game_summary summarise(const history_entry& entry) {
@@ -467,7 +241,7 @@ progress_report build_report(const std::vector<history_entry>& entries, const ga
         }
     }
     keys.finish(&report);
-    finish_report(&report);
+    detail::finish_report(&report);
     return report;
 }
 
