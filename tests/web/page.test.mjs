@@ -74,15 +74,15 @@ async function open(query = "", url = `${base}/index.html`, viewport = null) {
 // Closes the page and its browser context, with what it kept.
 const close = (page) => page.browserContext().close();
 
-// The canvas as RGB bytes.
-async function canvasPicture(page) {
-  const picture = await page.evaluate(() => {
-    const canvas = document.getElementById("screen");
+// A canvas (the screen's unless another is named) as RGB bytes.
+async function canvasPicture(page, selector = "#screen") {
+  const picture = await page.evaluate((selector) => {
+    const canvas = document.querySelector(selector);
     const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
     let text = "";
     for (let i = 0; i < data.length; i += 4) text += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
     return { width: canvas.width, height: canvas.height, rgb: btoa(text) };
-  });
+  }, selector);
   return { width: picture.width, height: picture.height, rgb: Buffer.from(picture.rgb, "base64") };
 }
 
@@ -550,9 +550,11 @@ describe("the page's progress", () => {
     assert.deepEqual(game.keys.o.instead, { i: 1 });
     assert.match(files[game.record], /^record 1$/m, "its record is kept beside it");
     assert.equal(files[`texts/${game.text}`], "go on\n");
-    // The panel shows it, opened.
+    // The panel shows it, opened; the chart's module is loaded only then.
+    assert.equal(await page.evaluate(() => typeof createDriftkeyChart), "undefined");
     await page.click("#progress summary");
     await page.waitForFunction(() => document.getElementById("tables").textContent !== "", { timeout: 5000 });
+    await page.waitForFunction(() => window.driftkey.chartsDrawn === 1, { timeout: 10000 });
     const text = await page.$eval("#tables", (t) => t.textContent);
     assert.match(text, /SHORT\.DAT/);
     assert.match(text, /beginner/);
@@ -602,6 +604,16 @@ describe("the page's progress", () => {
     const report = runStats(["--history", history]);
     assert.equal(report.status, 0, report.stderr);
     assert.match(report.stdout, /SHORT\.DAT/);
+    // The panel's chart is driftkey-stats' of the same history, pixel for pixel.
+    await page.waitForFunction(() => window.driftkey.chartsDrawn > 0, { timeout: 10000 });
+    const chartPath = join(dir, "chart.png");
+    const charted = runStats(["--history", history, "--chart", chartPath]);
+    assert.equal(charted.status, 0, charted.stderr);
+    const native = readIndexedPng(chartPath);
+    const shown = await canvasPicture(page, "#tables canvas.chart");
+    assert.deepEqual([shown.width, shown.height], [640, 480]);
+    assert.deepEqual([native.width, native.height], [640, 480]);
+    assert.ok(shown.rgb.equals(native.rgb), "the page's chart differs from driftkey-stats --chart");
     assert.deepEqual(errors, []);
     await close(page);
 

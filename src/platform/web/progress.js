@@ -1,7 +1,8 @@
 // The player's progress in the page: the history the page's program keeps
 // (history.jsonl, records/, texts/, the same files as the window's, see
-// docs/progress.md), kept in the browser's storage as one value, its tables,
-// its download as one bundle file and the upload of one.
+// docs/progress.md), kept in the browser's storage as one value, its chart
+// (driftkey-stats' own, from the page's chart module) and tables, its
+// download as one bundle file and the upload of one.
 //
 // A history here is an object of the folder's files by their path in it
 // ("history.jsonl", "records/NAME.rec", "texts/HASH") to their bytes.
@@ -208,7 +209,50 @@ window.driftkeyProgress = (() => {
     };
   }
 
-  // The tables, and the speed game after game as a line.
+  // The chart of driftkey-stats --chart, drawn by its own code in the
+  // page's second module (driftkey-chart.js), which is loaded the first time
+  // a chart is wanted: the game's start never waits for it.
+  let chartModule = null;
+  function loadChart() {
+    if (chartModule === null) {
+      chartModule = new Promise((resolve, reject) => {
+        const script = document.createElement("script");
+        script.src = "driftkey-chart.js";
+        script.onload = () => createDriftkeyChart().then(resolve, reject);
+        script.onerror = () => reject(new Error("driftkey-chart.js did not load"));
+        document.head.appendChild(script);
+      });
+      chartModule.catch(() => { chartModule = null; });  // a later opening tries again
+    }
+    return chartModule;
+  }
+  // Draws the chart of history onto canvas at its own size (640x480, the
+  // VGA screen's); resolves with the milliseconds the module took to load
+  // (0 once loaded) and to draw.
+  async function drawChart(canvas, history) {
+    const asked = performance.now();
+    const chart = await loadChart();
+    const loaded = performance.now();
+    const bytes = history[historyFile] || new Uint8Array(0);
+    const text = chart._malloc(Math.max(1, bytes.length));
+    let image;
+    try {
+      chart.HEAPU8.set(bytes, text);
+      image = chart._driftkey_chart(text, bytes.length);
+    } finally {
+      chart._free(text);
+    }
+    if (image === 0) throw new Error("the chart could not be drawn");
+    // { width, height, rgba, games }: three 32-bit words and a pointer.
+    const at = image >> 2;
+    const width = chart.HEAP32[at], height = chart.HEAP32[at + 1], rgba = chart.HEAPU32[at + 2];
+    const pixels = new Uint8ClampedArray(chart.HEAPU8.buffer, rgba, width * height * 4).slice();
+    canvas.width = width;
+    canvas.height = height;
+    canvas.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
+    return { loadMs: loaded - asked, drawMs: performance.now() - loaded };
+  }
+
   function table(caption, head, rows) {
     const t = document.createElement("table");
     t.createCaption().textContent = caption;
@@ -221,42 +265,25 @@ window.driftkeyProgress = (() => {
     }
     return t;
   }
-  function sparkline(values) {
-    const width = 240, height = 40;
-    const svg = document.createElementNS("http://www.w3.org/2000/svg", "svg");
-    svg.setAttribute("viewBox", `0 0 ${width} ${height}`);
-    svg.setAttribute("width", width);
-    svg.setAttribute("height", height);
-    svg.setAttribute("role", "img");
-    const top = Math.max(1, ...values);
-    const step = values.length > 1 ? width / (values.length - 1) : 0;
-    const points = values.map((v, i) => `${(i * step).toFixed(1)},${(height - 2 - (v / top) * (height - 4)).toFixed(1)}`);
-    const line = document.createElementNS("http://www.w3.org/2000/svg", "polyline");
-    line.setAttribute("points", points.join(" "));
-    line.setAttribute("fill", "none");
-    line.setAttribute("stroke", "#5c5");
-    svg.appendChild(line);
-    const title = document.createElementNS("http://www.w3.org/2000/svg", "title");
-    title.textContent = "speed of each game, oldest first (best " + Math.round(top) + " WPM)";
-    svg.appendChild(title);
-    return svg;
-  }
   const whole = (n) => String(Math.round(n));
   const percent = (n) => n.toFixed(1) + " %";
+  // The chart, then the tables. Resolves once the chart is on its canvas
+  // (with drawChart's times), or with null when there is no game to chart.
   function render(container, history) {
     const r = report(entriesOf(historyLines(history)));
     container.replaceChildren();
     if (r.games.length === 0) {
       container.append("No game kept yet: play one, and it is here.");
-      return;
+      return Promise.resolve(null);
     }
-    const speed = document.createElement("div");
-    speed.className = "spark";
-    speed.append("Speed, game after game: ", sparkline(r.games.map((g) => g.wpm)));
+    const canvas = document.createElement("canvas");
+    canvas.className = "chart";
+    canvas.setAttribute("role", "img");
+    canvas.setAttribute("aria-label", "Speed and accuracy game after game, and the keyboard's errors and slow keys");
     container.append(
+      canvas,
       table("The last games", ["when", "file", "level", "WPM", "accuracy", "best burst"],
         r.games.slice(-10).reverse().map((g) => [g.date, g.file, g.levelName, whole(g.wpm), percent(g.accuracy), whole(g.bestBurst)])),
-      speed,
       table("The best ever", ["file", "level", "games", "WPM", "accuracy", "best burst"],
         r.bests.map((b) => [b.file, b.levelName, String(b.games), whole(b.wpm), percent(b.accuracy), whole(b.bestBurst)])),
       table("The weakest keys", ["key", "presses", "wrong", "errors / 100", "mean ms"],
@@ -264,6 +291,12 @@ window.driftkeyProgress = (() => {
       table("Keys typed for others", ["typed", "for", "times"],
         r.swaps.map((s) => [keyLabel(s.typed), keyLabel(s.expected), String(s.times)])),
     );
+    return drawChart(canvas, history).catch((error) => {
+      const note = document.createElement("p");
+      note.textContent = "The chart could not be drawn (" + error.message + ").";
+      canvas.replaceWith(note);
+      throw error;
+    });
   }
 
   return { historyFile, historyLines, entriesOf, merge, newLines, bundle, readBundle, report, render, toBase64 };
