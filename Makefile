@@ -119,10 +119,12 @@ web-test: web
 	DRIFTKEY_BUILD=$(abspath $(BUILD)) node --test tests/web/
 
 # The page's figures in headless Chromium (bench/web/figures.mjs): first
-# frame, CPU of the browser's processes, key to canvas.
+# frame, CPU of the browser's processes, key to canvas; and the progress
+# chart's module and drawing (bench/web/chart.mjs).
 web-bench: web
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	node bench/web/figures.mjs $(BUILD)
+	node bench/web/chart.mjs $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

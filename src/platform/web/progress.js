@@ -228,12 +228,19 @@ window.driftkeyProgress = (() => {
   }
   // Draws the chart of history onto canvas at its own size (640x480, the
   // VGA screen's); resolves with the milliseconds the module took to load
-  // (0 once loaded) and to draw.
+  // (0 once loaded) and to draw. The module reads the whole history (about
+  // 0.4 ms a game): a history whose file is the very one drawn last (the
+  // panel opened again, no game kept since) takes the picture drawn then.
+  let lastChart = { bytes: null, image: null };
   async function drawChart(canvas, history) {
     const asked = performance.now();
     const chart = await loadChart();
     const loaded = performance.now();
     const bytes = history[historyFile] || new Uint8Array(0);
+    if (lastChart.bytes === bytes) {
+      paint(canvas, lastChart.image);
+      return { loadMs: loaded - asked, drawMs: performance.now() - loaded };
+    }
     const text = chart._malloc(Math.max(1, bytes.length));
     let image;
     try {
@@ -247,10 +254,14 @@ window.driftkeyProgress = (() => {
     const at = image >> 2;
     const width = chart.HEAP32[at], height = chart.HEAP32[at + 1], rgba = chart.HEAPU32[at + 2];
     const pixels = new Uint8ClampedArray(chart.HEAPU8.buffer, rgba, width * height * 4).slice();
-    canvas.width = width;
-    canvas.height = height;
-    canvas.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
+    lastChart = { bytes, image: new ImageData(pixels, width, height) };
+    paint(canvas, lastChart.image);
     return { loadMs: loaded - asked, drawMs: performance.now() - loaded };
+  }
+  function paint(canvas, image) {
+    canvas.width = image.width;
+    canvas.height = image.height;
+    canvas.getContext("2d").putImageData(image, 0, 0);
   }
 
   function table(caption, head, rows) {
