@@ -127,7 +127,8 @@ replay_outcome replay(const history_place& place, const replay_job& job, const g
 
     game_watcher watcher("", "", job.record, [&](history_entry& entry) { out.games.push_back(entry); });
     pc::sim::options opts;
-    opts.script = text;
+    opts.parsed = &record;
+    opts.trace = false;  // the watcher hears what the game reports
     opts.idle_s = 1;
     opts.machine.working_dir = folder;
     opts.machine.capture_stdout = true;
