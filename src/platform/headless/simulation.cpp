@@ -13,8 +13,9 @@ namespace pc::sim {
 
 result run(const options& opts, const std::function<int()>& program) {
     script the_script;
-    std::string error;
-    if (!parse_script(opts.script, &the_script, &error)) {
+    if (opts.parsed != nullptr) {
+        the_script = *opts.parsed;
+    } else if (std::string error; !parse_script(opts.script, &the_script, &error)) {
         result out;
         out.status = 2;
         out.script_error = error;
@@ -34,7 +35,7 @@ result run(const options& opts, script the_script, const std::function<int()>& p
         trace = line_output::create("the trace", opts.trace_path, &trace_error, &out.trace);
     if (trace == nullptr) trace = std::make_unique<line_output>("the trace", -1, &out.trace);
     machine_config config = opts.machine;
-    config.trace = trace.get();
+    config.trace = opts.trace ? trace.get() : nullptr;
     reset_machine(config, &host);
     the_machine().fb.mark_all_dirty();  // nothing presents here, so nothing tracks changes
     out.status = run_program(program);

@@ -16,9 +16,15 @@ struct options {
     machine_config machine;
     // The key script's text (see docs/simulator.md).
     std::string script;
+    // The script already read (not owned), for a caller that read it itself
+    // to learn how the machine starts: script is then not read again.
+    const pc::script* parsed = nullptr;
     // Virtual seconds after the script's last command before the run is ended
     // with status 124.
     double idle_s = 30.0;
+    // Whether the run is traced at all: a caller that reads only what the
+    // program reports elsewhere spares the trace's cost.
+    bool trace = true;
     // Written when not empty: the trace, and the screen at the end as PNG.
     std::string trace_path;
     std::string final_shot_path;
@@ -28,7 +34,8 @@ struct result {
     int status = 0;
     // The standard-output mirror of the text screen.
     std::string stdout_text;
-    // The trace lines, whether or not trace_path was given.
+    // The trace lines, whether or not trace_path was given (none when the
+    // run is not traced).
     std::string trace;
     // The text screen at the end, as UTF-8 lines without trailing blanks.
     std::string text_dump;
@@ -43,7 +50,7 @@ struct result {
 // Runs program on a fresh headless machine configured by opts and returns
 // what it left behind.
 result run(const options& opts, const std::function<int()>& program);
-// The same with the script already read (opts.script is not looked at): a
+// The same with the script given (opts.script and opts.parsed are not looked at): a
 // run of no keys at all (script{}) needs no script reader.
 result run(const options& opts, script the_script, const std::function<int()>& program);
 
