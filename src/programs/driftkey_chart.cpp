@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <emscripten/emscripten.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/headless/screenshot.h"

@@ -250,7 +250,7 @@ window.driftkeyProgress = (() => {
       chart._free(text);
     }
     if (image === 0) throw new Error("the chart could not be drawn");
-    // { width, height, rgba, games }: three 32-bit words and a pointer.
+    // { width, height, rgba, games }: four 32-bit words (a pointer is one).
     const at = image >> 2;
     const width = chart.HEAP32[at], height = chart.HEAP32[at + 1], rgba = chart.HEAPU32[at + 2];
     const pixels = new Uint8ClampedArray(chart.HEAPU8.buffer, rgba, width * height * 4).slice();
