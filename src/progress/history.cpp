@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "platform/realtime/lesson_folder.h"
 
@@ -97,13 +99,23 @@ int whole_number(const json& v, const char* name) {
     throw std::runtime_error(std::string(name) + " is not a whole number of an int's size");
 }
 
+// A field that must hold an object or an array: the library would walk a
+// null as empty and an array's items as an object's.
+const json& container(const json& j, const char* name, bool object) {
+    const json& value = j.at(name);
+    if (object ? !value.is_object() : !value.is_array())
+        throw std::runtime_error(std::string(name) + (object ? " is not an object" : " is not an array"));
+    return value;
+}
+
 template <typename T>
 void take(const json& j, const char* name, T* out) {
     if constexpr (std::is_same_v<T, int>) {
         *out = whole_number(j.at(name), name);
     } else if constexpr (std::is_same_v<T, std::map<std::string, int>>) {
         out->clear();
-        for (const auto& [key, value] : j.at(name).items()) (*out)[key] = whole_number(value, name);
+        for (const auto& [key, value] : container(j, name, true).items())
+            (*out)[key] = whole_number(value, name);
     } else {
         j.at(name).get_to(*out);
     }
@@ -133,7 +145,7 @@ history_entry entry_from(const json& j) {
     take(j, "start_s", &e.start_s);
     take(j, "end_s", &e.end_s);
     take(j, "ended", &e.ended);
-    for (const json& line : j.at("lines")) {
+    for (const json& line : container(j, "lines", false)) {
         line_entry l;
         take(line, "result", &l.result);
         take_drill(line, "pct", drill, &l.pct);
@@ -156,7 +168,7 @@ history_entry entry_from(const json& j) {
     take_drill(j, "best_burst", drill, &e.best_burst);
     take_drill(j, "typed", drill, &e.typed);
     take_drill(j, "wrong_keys", drill, &e.wrong_keys);
-    for (const auto& [character, k] : j.at("keys").items()) {
+    for (const auto& [character, k] : container(j, "keys", true).items()) {
         key_entry key;
         take(k, "presses", &key.presses);
         take(k, "wrong", &key.wrong);
@@ -168,6 +180,90 @@ history_entry entry_from(const json& j) {
     }
     if (j.contains("files")) take(j, "files", &e.files);
     return e;
+}
+
+// Builds a history line's JSON value as the library's own parser would, but
+// refuses what the fast reader of the reports (stats.cpp) refuses too, so
+// that both readers take the same lines: a key twice in one object (one
+// reader would keep its first value, the other its last) and an integer too
+// long for 64 bits (which the library would quietly read as a fraction).
+class line_builder final : public nlohmann::json_sax<json> {
+public:
+    explicit line_builder(json* root) : root_(root) {}
+    std::string error;
+
+    bool null() override { return put(nullptr); }
+    bool boolean(bool value) override { return put(value); }
+    bool number_integer(number_integer_t value) override { return put(value); }
+    bool number_unsigned(number_unsigned_t value) override { return put(value); }
+    bool number_float(number_float_t value, const string_t& text) override {
+        if (text.find_first_of(".eE") == std::string::npos)
+            return refuse("the integer " + text + " is too long");
+        return put(value);
+    }
+    bool string(string_t& value) override { return put(std::move(value)); }
+    bool binary(binary_t&) override { return refuse("binary data"); }
+    bool start_object(std::size_t) override { return open(json::object()); }
+    bool key(string_t& name) override {
+        json& object = *open_.back();
+        if (object.contains(name)) return refuse("the key \"" + name + "\" twice");
+        slot_ = &object[name];
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(json::array()); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        return refuse(e.what());
+    }
+
+private:
+    // Where the next value goes: the root, the end of the open array, or the
+    // member of the open object whose key came last.
+    json* place() {
+        if (open_.empty()) return root_;
+        json& container = *open_.back();
+        if (container.is_array()) {
+            container.push_back(nullptr);
+            return &container.back();
+        }
+        return slot_;
+    }
+    template <typename T>
+    bool put(T&& value) {
+        *place() = std::forward<T>(value);
+        return true;
+    }
+    bool open(json&& container) {
+        json* at = place();
+        *at = std::move(container);
+        open_.push_back(at);  // an open container's own place moves no more
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+    bool refuse(const std::string& why) {
+        error = why;
+        return false;
+    }
+
+    json* root_;
+    json* slot_ = nullptr;
+    std::vector<json*> open_;
+};
+
+// A line's JSON value, or false with *error set. A NUL would end the
+// library's reading early and a byte order mark be skipped: neither is in a
+// line the keeper writes, and the fast reader refuses both.
+bool parse_line(const std::string& line, json* value, std::string* error) {
+    if (line.find('\0') != std::string::npos) return *error = "a NUL byte", false;
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0) return *error = "a byte order mark", false;
+    line_builder builder(value);
+    if (json::sax_parse(line, &builder)) return true;
+    *error = builder.error;
+    return false;
 }
 
 std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
@@ -206,7 +302,8 @@ std::string to_json_line(const history_entry& entry) {
 
 bool from_json_line(const std::string& line, history_entry* entry, std::string* error) {
     try {
-        const json j = json::parse(line);
+        json j;
+        if (!parse_line(line, &j, error)) return false;
         if (!j.is_object()) throw std::runtime_error("not an object");
         *entry = entry_from(j);
         return true;

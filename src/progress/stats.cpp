@@ -255,14 +255,39 @@ void finish_report(progress_report* report) {
     }
 }
 
+// Whether an object anywhere in v holds a key twice. The full reader refuses
+// such a line (history.cpp): one reader would take the key's first value, the
+// other its last. names is scratch room shared by the whole walk.
+bool has_key_twice(simdjson::dom::element v, std::vector<std::string_view>* names) {
+    using simdjson::dom::element_type;
+    if (v.type() == element_type::ARRAY) {
+        for (const simdjson::dom::element item : simdjson::dom::array(v))
+            if (has_key_twice(item, names)) return true;
+        return false;
+    }
+    if (v.type() != element_type::OBJECT) return false;
+    const simdjson::dom::object object(v);
+    const std::size_t first = names->size();
+    for (const auto [name, value] : object) names->push_back(name);
+    std::sort(names->begin() + static_cast<std::ptrdiff_t>(first), names->end());
+    const bool twice =
+        std::adjacent_find(names->begin() + static_cast<std::ptrdiff_t>(first), names->end()) != names->end();
+    names->resize(first);
+    if (twice) return true;
+    for (const auto [name, value] : object)
+        if (has_key_twice(value, names)) return true;
+    return false;
+}
+
 // Reads one history line straight into its game's figures and, when the
 // filter passes it, adds them to games and its keys to keys: what
 // summarise and build_report make of the same line, without the entry in
-// between (a history of years is read whole in a moment). The line must be a
-// history entry as from_json_line has it; the reader throws when it lacks a
-// field every game has or holds a value of the wrong kind.
+// between (a history of years is read whole in a moment). It takes the lines
+// that from_json_line takes and no others: it throws, before it adds
+// anything, when the line lacks a field an entry has or holds a value of the
+// wrong kind, whether the filter passes the line or not.
 void read_game(simdjson::dom::parser& parser, const char* line, std::size_t size, const game_filter& filter,
-               std::vector<game_summary>* games, key_tables* keys) {
+               std::vector<game_summary>* games, key_tables* keys, std::vector<std::string_view>* names) {
     using simdjson::SUCCESS;
     using simdjson::dom::element;
     using simdjson::dom::object;
@@ -271,6 +296,10 @@ void read_game(simdjson::dom::parser& parser, const char* line, std::size_t size
         object o;
         if (v.get_object().get(o) != SUCCESS) fail(name + " is not an object");
         return o;
+    };
+    auto has = [](const object& o, const char* name) {
+        element v;
+        return o[name].get(v) == SUCCESS;
     };
     auto field = [&](const object& o, const char* name) {
         element v;
@@ -289,59 +318,98 @@ void read_game(simdjson::dom::parser& parser, const char* line, std::size_t size
         return n;
     };
     auto whole = [&](const object& o, const char* name) { return whole_of(field(o, name), name); };
+    auto number = [&](const object& o, const char* name) { return number_of(field(o, name), name); };
     auto text = [&](const object& o, const char* name) {
         std::string_view t;
         if (field(o, name).get_string().get(t) != SUCCESS) fail(std::string(name) + " is not a string");
-        return std::string(t);
+        return t;
+    };
+    // A table of counts by character, as wrong_keys and instead are.
+    auto counts = [&](element v, const char* name) {
+        for (const auto [key, count] : as_object(v, name)) whole_of(count, name);
     };
     // The line lies in the whole history, padded at its end: it is read in place.
-    const object doc = as_object(parser.parse(line, size, false), "the line");
+    element root;
+    if (const auto error = parser.parse(line, size, false).get(root); error != SUCCESS)
+        fail(simdjson::error_message(error));
+    if (has_key_twice(root, names)) fail("a key twice in one object");
+    const object doc = as_object(root, "the line");
     if (const int format = whole(doc, "format"); format != history_format)
         fail("format " + std::to_string(format) + " is not known");
     game_summary game;
     game.when = text(doc, "when");
+    text(doc, "version");
+    text(doc, "where");
     game.kind = text(doc, "kind");
     game.file = text(doc, "file");
-    game.mode = text(doc, "mode");
-    game.ended = text(doc, "ended");
-    game.record = text(doc, "record");
-    number_of(field(doc, "start_s"), "start_s");
-    number_of(field(doc, "end_s"), "end_s");
+    text(doc, "text");
     const bool drill = game.kind != "guided";
-    if (element level; drill || doc["level"].get(level) == SUCCESS) game.level = whole(doc, "level");
-    if (drill) {
-        game.best_burst = whole(doc, "best_burst");
-        whole(doc, "typed");
-    }
+    // A field that guided practice leaves out, read when it is there.
+    auto drill_field = [&](const object& o, const char* name) { return drill || has(o, name); };
+    if (drill_field(doc, "level")) game.level = whole(doc, "level");
+    game.mode = text(doc, "mode");
+    game.record = text(doc, "record");
+    number(doc, "start_s");
+    number(doc, "end_s");
+    game.ended = text(doc, "ended");
     simdjson::dom::array lines;
     if (field(doc, "lines").get_array().get(lines) != SUCCESS) fail("lines is not an array");
     int measured = 0;
     for (const element item : lines) {
         ++game.lines;
         const object l = as_object(item, "a line");
-        if (drill) {
-            game.wpm = whole(l, "average");
-        } else if (element m; l["measured"].get(m) == SUCCESS) {
-            game.wpm += number_of(field(as_object(m, "measured"), "net_wpm"), "net_wpm");
-            ++measured;
+        text(l, "result");
+        for (const char* name : {"pct", "burst", "best", "correct", "errors"})
+            if (drill_field(l, name)) whole(l, name);
+        if (drill_field(l, "average")) {
+            const int average = whole(l, "average");
+            if (drill) game.wpm = average;
+        }
+        if (has(l, "measured")) {
+            const object m = as_object(field(l, "measured"), "measured");
+            number(m, "first_key_s");
+            number(m, "enter_s");
+            number(m, "gross_wpm");
+            const double net_wpm = number(m, "net_wpm");
+            if (!drill) {
+                game.wpm += net_wpm;
+                ++measured;
+            }
         }
     }
     if (measured > 0) game.wpm /= measured;
+    if (drill_field(doc, "best_burst")) {
+        const int best_burst = whole(doc, "best_burst");
+        if (drill) game.best_burst = best_burst;
+    }
+    if (drill_field(doc, "typed")) whole(doc, "typed");
+    if (drill_field(doc, "wrong_keys")) counts(field(doc, "wrong_keys"), "wrong_keys");
     const object key_table = as_object(field(doc, "keys"), "keys");
-    if (!passes(filter, game.file, game.level, game.when)) return;
-    game.date = short_date(game.when);
     for (const auto [character, entry] : key_table) {
         const object k = as_object(entry, "a key");
+        game.presses += whole(k, "presses");
+        game.wrong += whole(k, "wrong");
+        counts(field(k, "instead"), "instead");
+        if (has(k, "timed")) whole(k, "timed");
+        for (const char* name : {"median_ms", "mean_ms"})
+            if (const element ms = field(k, name); !ms.is_null()) number_of(ms, name);
+    }
+    if (has(doc, "files"))
+        for (const auto [name, hash] : as_object(field(doc, "files"), "files"))
+            if (!hash.is_string()) fail("files is not a table of names");
+    if (!passes(filter, game.file, game.level, game.when)) return;
+
+    // The line is whole: its keys are added to the tables.
+    for (const auto [character, entry] : key_table) {
+        const object k = object(entry);
         const int presses = whole(k, "presses"), wrong = whole(k, "wrong");
-        game.presses += presses;
-        game.wrong += wrong;
-        int timed = 0;
-        if (element t; k["timed"].get(t) == SUCCESS) timed = whole_of(t, "timed");
+        const int timed = has(k, "timed") ? whole(k, "timed") : 0;
         const element mean = field(k, "mean_ms");
         keys->add_key(character, presses, wrong, timed, mean.is_null() ? 0 : number_of(mean, "mean_ms"));
-        for (const auto [typed, times] : as_object(field(k, "instead"), "instead"))
+        for (const auto [typed, times] : object(field(k, "instead")))
             keys->add_swap(typed, character, whole_of(times, "instead"));
     }
+    game.date = short_date(game.when);
     game.accuracy_pct = accuracy(game.presses, game.wrong);
     games->push_back(std::move(game));
 }
@@ -380,11 +448,12 @@ history_report read_report(const history_place& place, const game_filter& filter
         const std::size_t first = lines.size() * index / workers, last = lines.size() * (index + 1) / workers;
         part& out = parts[index];
         simdjson::dom::parser parser;
+        std::vector<std::string_view> names;
         for (std::size_t i = first; i < last; ++i) {
             if (lines[i].second == 0) continue;
             try {
                 read_game(parser, bytes.data() + lines[i].first, lines[i].second, filter, &out.games,
-                          &out.keys);
+                          &out.keys, &names);
             } catch (const std::exception& e) {
                 out.warnings.push_back(place.history_file() + ":" + std::to_string(i + 1) +
                                        ": skipped, not a whole history line (" + e.what() + ")");
