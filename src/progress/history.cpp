@@ -315,33 +315,53 @@ bool from_json_line(const std::string& line, history_entry* entry, std::string* 
 
 std::string default_history_dir() { return pc::realtime::player_data_folder(); }
 
-std::string append_history_line(const history_place& place, const std::string& line) {
-    std::string error;
-    if (!make_dirs(place.dir, &error)) return error;
-    const std::string path = place.history_file();
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return errno_text("cannot open " + path);
+history_lock::history_lock(const history_place& place) : path_(place.history_file()) {
+    if (!make_dirs(place.dir, &error_)) return;
+    fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        error_ = errno_text("cannot open " + path_);
+        return;
+    }
     // The lock keeps a reader's view and other writers from meeting a line
     // half written, on file systems where one write is not whole.
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
+}
+
+history_lock::~history_lock() { release(); }
+
+std::string history_lock::append(const std::string& line) {
+    if (fd_ < 0) return error_.empty() ? "cannot write " + path_ + ": it is closed" : error_;
     // A line torn by a crash is ended first, so that it spoils only itself.
     std::string whole = line + "\n";
     struct stat info {};
-    const bool sized = ::fstat(fd, &info) == 0;
+    const bool sized = ::fstat(fd_, &info) == 0;
     char last = '\n';
-    if (sized && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
+    if (sized && info.st_size > 0 && ::pread(fd_, &last, 1, info.st_size - 1) == 1 && last != '\n')
         whole.insert(whole.begin(), '\n');
-    std::string result;
-    if (!write_all(fd, whole.data(), whole.size())) {
-        result = errno_text("cannot write " + path);
+    if (!write_all(fd_, whole.data(), whole.size())) {
+        const std::string result = errno_text("cannot write " + path_);
         // What a full disk let through is taken back: no half line is left.
-        if (sized) (void)!::ftruncate(fd, info.st_size);
-    } else if (::fsync(fd) != 0) {
-        result = errno_text("cannot sync " + path);
+        if (sized) (void)!::ftruncate(fd_, info.st_size);
+        return result;
     }
-    ::flock(fd, LOCK_UN);
-    if (::close(fd) != 0 && result.empty()) result = errno_text("cannot close " + path);
-    return result;
+    if (::fsync(fd_) != 0) return errno_text("cannot sync " + path_);
+    return {};
+}
+
+std::string history_lock::release() {
+    if (fd_ < 0) return {};
+    ::flock(fd_, LOCK_UN);
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    return closed != 0 ? errno_text("cannot close " + path_) : std::string();
+}
+
+std::string append_history_line(const history_place& place, const std::string& line) {
+    history_lock lock(place);
+    if (!lock.error().empty()) return lock.error();
+    const std::string result = lock.append(line);
+    const std::string closed = lock.release();
+    return result.empty() ? closed : result;
 }
 
 bool read_whole_file(const std::string& path, std::string* bytes) {

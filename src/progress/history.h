@@ -99,6 +99,31 @@ std::string default_history_dir();
 // as needed. Returns an empty string, or what went wrong.
 std::string append_history_line(const history_place& place, const std::string& line);
 
+// The history file held under the advisory lock that appends take, from its
+// making to its release: for a writer that reads the history and appends
+// what it lacks, with no other append in between (an import of games this
+// history may hold already). Made, it has made the folder and the file as
+// needed.
+class history_lock {
+public:
+    explicit history_lock(const history_place& place);
+    ~history_lock();
+    history_lock(const history_lock&) = delete;
+    history_lock& operator=(const history_lock&) = delete;
+
+    // Empty while the lock is held; otherwise what went wrong in taking it.
+    const std::string& error() const { return error_; }
+    // Appends line and a newline whole, as append_history_line does.
+    std::string append(const std::string& line);
+    // Lets the lock go and closes the file; what went wrong in closing it.
+    std::string release();
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::string error_;
+};
+
 // Reads the whole of the host file at path into *bytes; false if it cannot.
 // (C streams: the game's process never starts the C++ streams' locales.)
 bool read_whole_file(const std::string& path, std::string* bytes);

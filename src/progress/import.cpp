@@ -123,6 +123,13 @@ bool import_history(const history_place& place, const std::string& path, import_
         *error = path + ": cannot be read: " + std::strerror(errno);
         return false;
     }
+    // Held from the history's read to the append: two imports at once would
+    // each find a game missing and both append it.
+    history_lock lock(place);
+    if (!lock.error().empty()) {
+        *error = lock.error();
+        return false;
+    }
     std::set<std::string> known;
     for (const history_entry& entry : read_history(place).entries) known.insert(game_identity(entry));
 
@@ -186,7 +193,8 @@ bool import_history(const history_place& place, const std::string& path, import_
     }
     if (added.empty()) return true;
     added.pop_back();  // the append ends the last line itself
-    *error = append_history_line(place, added);
+    *error = lock.append(added);
+    if (const std::string closed = lock.release(); error->empty()) *error = closed;
     return error->empty();
 }
 
