@@ -294,6 +294,30 @@ bool make_dirs(const std::string& dir, std::string* error) {
 
 }  // namespace
 
+bool is_record_name(const std::string& name) {
+    const std::string folder = "records/";
+    if (name.compare(0, folder.size(), folder) != 0 || name.size() == folder.size()) return false;
+    const std::string base = name.substr(folder.size());
+    if (base[0] == '.') return false;
+    for (char c : base)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '_' || c == '.'))
+            return false;
+    return true;
+}
+
+bool is_text_name(const std::string& name) {
+    return name.size() == 64 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::string misnamed_file(const history_entry& entry) {
+    if (!entry.record.empty() && !is_record_name(entry.record)) return "not a record's name: " + entry.record;
+    if (!entry.text.empty() && !is_text_name(entry.text)) return "not a text's name: " + entry.text;
+    for (const auto& [dos_name, hash] : entry.files)
+        if (!is_text_name(hash)) return "not a text's name: " + hash;
+    return {};
+}
+
 std::string to_json_line(const history_entry& entry) {
     // Every key a game holds is below 0x80; a stray byte is replaced rather
     // than let the whole line fail.

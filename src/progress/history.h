@@ -76,6 +76,16 @@ struct history_entry {
     std::map<std::string, std::string> files;
 };
 
+// A record's name as the keeper writes it: records/ and a plain file name
+// (letters, digits, '-', '_' and '.', not first). A text's name: the SHA-256
+// of its bytes, 64 lower-case hex digits.
+bool is_record_name(const std::string& name);
+bool is_text_name(const std::string& name);
+// What of entry names a file of the history folder under a name the keeper
+// never writes (a record or text name that could reach out of the folder),
+// or an empty string. A history line is a file anyone may edit.
+std::string misnamed_file(const history_entry& entry);
+
 // The history entry as one JSON line, without its newline.
 std::string to_json_line(const history_entry& entry);
 // Reads one JSON line; false with *error set when it is not a history entry.

@@ -20,35 +20,6 @@ namespace {
 
 using json = nlohmann::json;
 
-// A record's name as a history line gives it: records/ and a plain file name.
-bool is_record_name(const std::string& name) {
-    const std::string folder = "records/";
-    if (name.compare(0, folder.size(), folder) != 0 || name.size() == folder.size()) return false;
-    const std::string base = name.substr(folder.size());
-    if (base[0] == '.') return false;
-    for (char c : base)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-              c == '_' || c == '.'))
-            return false;
-    return true;
-}
-
-// A text's name: the SHA-256 of its bytes in lower-case hex.
-bool is_text_name(const std::string& name) {
-    return name.size() == 64 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
-
-// What of a history line names a file in the history folder: its record and
-// its texts. A name from outside that reached beyond the folder would have
-// the replay proof read any host file.
-std::string misnamed_file(const history_entry& entry) {
-    if (!entry.record.empty() && !is_record_name(entry.record)) return "not a record's name: " + entry.record;
-    if (!entry.text.empty() && !is_text_name(entry.text)) return "not a text's name: " + entry.text;
-    for (const auto& [dos_name, hash] : entry.files)
-        if (!is_text_name(hash)) return "not a text's name: " + hash;
-    return {};
-}
-
 bool read_file(const std::string& path, std::string* bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;

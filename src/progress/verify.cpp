@@ -279,6 +279,11 @@ verify_report verify_history(const history_place& place, const game_main& game, 
     for (std::size_t i = 0; i < history.entries.size(); ++i) {
         const history_entry& entry = history.entries[i];
         const std::size_t line = history.line_numbers[i];
+        // A name the keeper never writes could read a file out of the folder.
+        if (const std::string misnamed = misnamed_file(entry); !misnamed.empty()) {
+            report.findings.push_back({line, misnamed});
+            continue;
+        }
         std::error_code code;
         if (entry.record.empty() || !fs::is_regular_file(place.dir + "/" + entry.record, code)) {
             report.findings.push_back({line, "its record " + entry.record + " is gone"});
