@@ -415,9 +415,13 @@ std::string store_text(const history_place& place, const std::string& bytes, std
     if (hash.empty()) return *error = "no SHA-256 digest to keep a text by", std::string();
     if (!make_dirs(place.texts_dir(), error)) return {};
     const std::string path = place.texts_dir() + "/" + hash;
+    // A text kept already is kept again only when its bytes are not these: a
+    // damaged one is mended.
     struct stat info {};
+    std::string kept;
     if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<std::size_t>(info.st_size) == bytes.size())
+        static_cast<std::size_t>(info.st_size) == bytes.size() && read_whole_file(path, &kept) &&
+        kept == bytes)
         return hash;
     // Written aside and renamed into place: a text is there whole or not at all.
     const std::string aside = path + ".part" + std::to_string(::getpid());

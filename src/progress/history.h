@@ -143,8 +143,8 @@ bool read_whole_file(const std::string& path, std::string* bytes);
 std::string sha256_hex(const std::string& bytes);
 // A digest's bytes in lower-case hex.
 std::string hex_digest(const unsigned char* digest, std::size_t size);
-// Stores bytes once under texts/<sha256>; returns the hash, or an empty
-// string with *error set.
+// Stores bytes once under texts/<sha256> (again over a kept text whose bytes
+// are not these); returns the hash, or an empty string with *error set.
 std::string store_text(const history_place& place, const std::string& bytes, std::string* error);
 
 // A history as read: its entries with their line numbers (from 1), and one

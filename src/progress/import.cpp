@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <set>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace progress {
@@ -70,8 +69,8 @@ std::string store_record(const history_place& place, const std::string& name, co
 std::string store_bundled_text(const history_place& place, const std::string& name, const std::string& bytes,
                                std::size_t* stored) {
     if (sha256_hex(bytes) != name) return "the text " + name + " is not what its name says";
-    struct stat info {};
-    const bool known = ::stat((place.texts_dir() + "/" + name).c_str(), &info) == 0;
+    std::string kept;
+    const bool known = read_file(place.texts_dir() + "/" + name, &kept) && kept == bytes;
     std::string error;
     if (store_text(place, bytes, &error).empty()) return error;
     if (!known) ++*stored;

@@ -256,6 +256,14 @@ TEST(StatsImport, ImportTwiceKeepsEachGameOnce) {
     EXPECT_EQ(second.records + second.texts, 0u);
     EXPECT_EQ(progress::read_history(place).entries.size(), 2u);
 
+    // A text damaged since, to bytes of the same size, is mended.
+    const std::string text_path = place.texts_dir() + "/" + progress::sha256_hex(text_bytes);
+    std::ofstream(text_path, std::ios::binary | std::ios::trunc) << std::string(text_bytes.size(), 'x');
+    progress::import_report third;
+    ASSERT_TRUE(progress::import_history(place, bundle, &third, &error)) << error;
+    EXPECT_EQ(third.texts, 1u);
+    EXPECT_EQ(read_file(text_path), text_bytes);
+
     // A game already kept here, brought back by another machine's history.
     const run_result again =
         run_stats("--history " + place.dir + " --import " + fixtures + "/history/history.jsonl");

@@ -128,6 +128,21 @@ TEST_F(Verify, AMissingRecordOrTextIsNamed) {
     expect_findings(verify(), {{1, "its record"}, {2, "practice text"}, {3, "practice text"}});
 }
 
+TEST_F(Verify, ATextWhoseBytesAreNotItsNameIsNamedDamaged) {
+    progress::history_entry entry;
+    std::string error;
+    ASSERT_TRUE(progress::from_json_line(lines_[0], &entry, &error)) << error;
+    const std::string path = place_.texts_dir() + "/" + entry.text;
+    std::string text = read_file(path);
+    ASSERT_FALSE(text.empty());
+    text[0] = static_cast<char>(text[0] ^ 1);  // the same size
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    // The three games share the text.
+    expect_findings(verify(), {{1, "texts/" + entry.text + " is damaged"},
+                               {2, "texts/" + entry.text + " is damaged"},
+                               {3, "texts/" + entry.text + " is damaged"}});
+}
+
 TEST_F(Verify, AHistoryWhoseRecordsAreGoneSaysSo) {
     fs::remove_all(place_.records_dir());
     const progress::verify_report report = verify();
