@@ -74,6 +74,12 @@ struct machine_config {
     // Told of every file the program opens, by the name it gave and the host
     // path it was found at, once it is open (the host keeps what the game read).
     std::function<void(const std::string& dos_name, const std::string& host_path)> file_opened;
+    // Told of every directory search the program starts (findfirst), by the
+    // template it gave and every name the search matches, in the order the
+    // search hands them back (none when the folder is not there): what a
+    // replay's folder must hold for the search to list the same.
+    std::function<void(const std::string& dos_template, const std::vector<std::string>& names)>
+        directory_listed;
 };
 
 // ---------------------------------------------------------------------------

@@ -84,6 +84,12 @@ nlohmann::ordered_json entry_json(const history_entry& e) {
     }
     j["keys"] = std::move(keys);
     j["files"] = e.files;
+    if (!e.listed.empty()) {
+        json listed = json::array();
+        for (const listing_entry& l : e.listed)
+            listed.push_back({{"template", l.dos_template}, {"names", l.names}});
+        j["listed"] = std::move(listed);
+    }
     return j;
 }
 
@@ -179,6 +185,15 @@ history_entry entry_from(const json& j) {
         e.keys[character] = std::move(key);
     }
     if (j.contains("files")) take(j, "files", &e.files);
+    if (j.contains("listed")) {
+        if (!j.at("listed").is_array()) throw std::runtime_error("listed is not an array");
+        for (const json& l : j.at("listed")) {
+            listing_entry listing;
+            take(l, "template", &listing.dos_template);
+            take(l, "names", &listing.names);
+            e.listed.push_back(std::move(listing));
+        }
+    }
     return e;
 }
 

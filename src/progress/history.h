@@ -51,6 +51,15 @@ struct key_entry {
     int timed = 0;                       // how many had one (0: no time known)
 };
 
+// One directory search of a run: the template the game gave (the chooser's
+// "*.DAT", or one the player typed) and the names it matched, in the order
+// the search handed them back.
+struct listing_entry {
+    std::string dos_template;
+    std::vector<std::string> names;
+    bool operator==(const listing_entry&) const = default;
+};
+
 // One kept game.
 struct history_entry {
     int format = history_format;
@@ -74,6 +83,12 @@ struct history_entry {
     // Every practice file the run had opened by the game's end, by the name
     // the game opened it with, to the hash of its text: what a replay needs.
     std::map<std::string, std::string> files;
+    // Every distinct listing the run's directory searches gave by the game's
+    // end, in the order first seen: the names a replay's folder must hold
+    // (the chooser's list costs the machine time by its names). Absent from
+    // the line when the run searched no folder, and from lines kept before
+    // it was.
+    std::vector<listing_entry> listed;
 };
 
 // A record's name as the keeper writes it: records/ and a plain file name
