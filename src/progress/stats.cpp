@@ -410,11 +410,13 @@ enum : std::size_t {
     f_typed,
     f_wrong_keys,
     f_keys,
-    f_files
+    f_files,
+    f_listed
 };
-constexpr std::array<std::string_view, 19> line_names = {
-    "format",  "when",  "version", "where", "kind",       "file",  "text",       "level", "mode", "record",
-    "start_s", "end_s", "ended",   "lines", "best_burst", "typed", "wrong_keys", "keys",  "files"};
+constexpr std::array<std::string_view, 20> line_names = {
+    "format",  "when",  "version", "where", "kind",       "file",  "text",       "level", "mode",  "record",
+    "start_s", "end_s", "ended",   "lines", "best_burst", "typed", "wrong_keys", "keys",  "files", "listed"};
+constexpr std::array<std::string_view, 2> listing_names = {"template", "names"};
 enum : std::size_t { l_result, l_pct, l_burst, l_average, l_best, l_correct, l_errors, l_measured };
 constexpr std::array<std::string_view, 8> shown_line_names = {"result", "pct",     "burst",  "average",
                                                               "best",   "correct", "errors", "measured"};
@@ -513,6 +515,18 @@ void read_game(simdjson::dom::parser& parser, const char* line, std::size_t size
     if (doc.present[f_files])
         for_each_named(doc.value[f_files], "files", scratch,
                        [](std::string_view, element hash) { text_of(hash, "a file's text"); });
+    if (doc.present[f_listed]) {
+        simdjson::dom::array listed;
+        if (doc.value[f_listed].get_array().get(listed) != SUCCESS) refuse("listed is not an array");
+        for (const element item : listed) {
+            const fields listing(item, "a listing", listing_names, scratch);
+            text_of(listing.need(0, listing_names), "template");
+            simdjson::dom::array names;
+            if (listing.need(1, listing_names).get_array().get(names) != SUCCESS)
+                refuse("names is not an array");
+            for (const element name : names) text_of(name, "a listed name");
+        }
+    }
     if (!passes(filter, game.file, game.level, game.when)) return;
 
     // The line is whole: its keys are added to the tables.

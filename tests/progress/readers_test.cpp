@@ -111,6 +111,10 @@ TEST(HistoryReaders, TakeAndRefuseTheSameLines) {
         {"a key never timed",
          drill([&](ordered& j) { key_a(j)["median_ms"] = key_a(j)["mean_ms"] = nullptr; }), true},
         {"no files", drill([](ordered& j) { j.erase("files"); }), true},
+        {"the folder's listings", drill([](ordered& j) {
+             j["listed"] = {{{"template", "*.DAT"}, {"names", {"GOLDEN.DAT", "a.dat"}}}};
+         }),
+         true},
         {"no timed", drill([&](ordered& j) { key_a(j).erase("timed"); }), true},
         {"a whole number of seconds", drill([](ordered& j) { j["start_s"] = 9; }), true},
         {"a line ended by a carriage return", d + "\r", true},
@@ -166,6 +170,27 @@ TEST(HistoryReaders, TakeAndRefuseTheSameLines) {
         {"a wrong key's count too large", drill([](ordered& j) { j["wrong_keys"]["a"] = 1e300; }), false},
         {"files an array", drill([](ordered& j) { j["files"] = {"GOLDEN.DAT"}; }), false},
         {"a file's hash a number", drill([](ordered& j) { j["files"]["GOLDEN.DAT"] = 1; }), false},
+        {"listed an object", drill([](ordered& j) {
+             j["listed"] = {{"template", "*.DAT"}};
+         }),
+         false},
+        {"a listing an array", drill([](ordered& j) { j["listed"] = {{"*.DAT"}}; }), false},
+        {"a listing without names", drill([](ordered& j) {
+             j["listed"] = {{{"template", "*.DAT"}}};
+         }),
+         false},
+        {"a listing's template a number", drill([](ordered& j) {
+             j["listed"] = {{{"template", 1}, {"names", ordered::array()}}};
+         }),
+         false},
+        {"a listing's names a string", drill([](ordered& j) {
+             j["listed"] = {{{"template", "*.DAT"}, {"names", "A.DAT"}}};
+         }),
+         false},
+        {"a listed name a number", drill([](ordered& j) {
+             j["listed"] = {{{"template", "*.DAT"}, {"names", {1}}}};
+         }),
+         false},
         {"guided, a level a string", guided([](ordered& j) { j["level"] = "2"; }), false},
         {"guided, a pct a string", guided([](ordered& j) { j["lines"][0]["pct"] = "x"; }), false},
         {"an integer too long for any int",
