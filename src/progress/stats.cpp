@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <utility>
 
 #include "progress/game_watcher.h"
@@ -93,19 +94,27 @@ std::string section(const std::string& title, bool colour) {
     return colour ? "\033[1;36m" + title + "\033[0m\n" : title + "\n";
 }
 
-std::string csv_field(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
+// Appends a CSV cell: as it is, or quoted when it holds a comma, a quote or
+// a line's end.
+void append_csv_field(std::string* out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        *out += text;
+        return;
     }
-    return quoted + "\"";
+    *out += '"';
+    for (char c : text) {
+        if (c == '"') *out += '"';
+        *out += c;
+    }
+    *out += '"';
 }
 
 std::string csv_row(const std::vector<std::string>& cells) {
     std::string line;
-    for (std::size_t i = 0; i < cells.size(); ++i) line += (i ? "," : "") + csv_field(cells[i]);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) line += ',';
+        append_csv_field(&line, cells[i]);
+    }
     return line + "\r\n";
 }
 
@@ -378,38 +387,67 @@ std::string render_tables(const progress_report& report, const table_style& styl
 std::string games_csv(const progress_report& report) {
     std::string out = csv_row({"when", "kind", "file", "level", "mode", "wpm", "accuracy", "best_burst",
                                "lines", "presses", "wrong", "ended", "record"});
+    // Written cell by cell into the one text: a long history's rows make no
+    // strings of their own.
+    out.reserve(out.size() + 128 * report.games.size());  // a row takes about 100 bytes
+    auto cell = [&](std::string_view text) {
+        append_csv_field(&out, text);
+        out += ',';
+    };
     for (const game_summary& game : report.games) {
-        const game_summary& e = game;
-        out += csv_row({e.when, e.kind, e.file, std::to_string(e.level), e.mode, fixed(game.wpm, 1),
-                        fixed(game.accuracy_pct, 1), std::to_string(game.best_burst), std::to_string(e.lines),
-                        std::to_string(game.presses), std::to_string(game.wrong), e.ended, e.record});
+        cell(game.when);
+        cell(game.kind);
+        cell(game.file);
+        cell(std::to_string(game.level));
+        cell(game.mode);
+        cell(fixed(game.wpm, 1));
+        cell(fixed(game.accuracy_pct, 1));
+        cell(std::to_string(game.best_burst));
+        cell(std::to_string(game.lines));
+        cell(std::to_string(game.presses));
+        cell(std::to_string(game.wrong));
+        cell(game.ended);
+        append_csv_field(&out, game.record);
+        out += "\r\n";
     }
     return out;
 }
 
 std::string games_json(const progress_report& report) {
     // An array of one object a line: each written as it is made, so that a
-    // long history never stands twice in memory.
+    // long history never stands twice in memory. One object is made and
+    // refilled for every game, its members in place: a history of years
+    // holds tens of thousands of games.
+    json object;
+    for (const char* name : {"when", "kind", "file", "level", "mode", "wpm", "accuracy", "best_burst",
+                             "lines", "presses", "wrong", "ended", "record"})
+        object[name] = nullptr;
+    json::iterator member = object.begin();
+    json &when = *member++, &kind = *member++, &file = *member++, &level = *member++, &mode = *member++,
+         &wpm = *member++, &accuracy = *member++, &best_burst = *member++, &lines = *member++,
+         &presses = *member++, &wrong = *member++, &ended = *member++, &record = *member++;
+    when = kind = file = mode = ended = record = "";
     std::string out = "[";
+    out.reserve(256 * report.games.size() + 8);  // a game's object takes about 200 bytes
     for (const game_summary& game : report.games) {
-        json object;
-        object["when"] = game.when;
-        object["kind"] = game.kind;
-        object["file"] = game.file;
-        object["level"] = game.level;
-        object["mode"] = game.mode;
-        object["wpm"] = rounded(game.wpm, 1);
-        object["accuracy"] = rounded(game.accuracy_pct, 1);
-        object["best_burst"] = game.best_burst;
-        object["lines"] = game.lines;
-        object["presses"] = game.presses;
-        object["wrong"] = game.wrong;
-        object["ended"] = game.ended;
-        object["record"] = game.record;
+        when.get_ref<std::string&>() = game.when;
+        kind.get_ref<std::string&>() = game.kind;
+        file.get_ref<std::string&>() = game.file;
+        level = game.level;
+        mode.get_ref<std::string&>() = game.mode;
+        wpm = rounded(game.wpm, 1);
+        accuracy = rounded(game.accuracy_pct, 1);
+        best_burst = game.best_burst;
+        lines = game.lines;
+        presses = game.presses;
+        wrong = game.wrong;
+        ended.get_ref<std::string&>() = game.ended;
+        record.get_ref<std::string&>() = game.record;
         out += out.size() == 1 ? "\n" : ",\n";
         out += object.dump();
     }
-    return out + "\n]\n";
+    out += "\n]\n";
+    return out;
 }
 
 std::string keys_csv(const progress_report& report) {

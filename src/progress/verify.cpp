@@ -308,6 +308,22 @@ std::string first_difference(const json& kept, const json& replayed, const std::
     return path + ": kept " + kept.dump() + ", replayed " + replayed.dump();
 }
 
+// What is wrong with the kept text of this hash ("texts/<hash> is gone" or
+// "... is damaged"), or an empty string; each text read and hashed once.
+const std::string& text_problem(const history_place& place, const std::string& hash,
+                                std::map<std::string, std::string>* seen) {
+    const auto [at, added] = seen->emplace(hash, std::string());
+    if (!added) return at->second;
+    std::string bytes;
+    std::error_code code;
+    const std::string path = place.texts_dir() + "/" + hash;
+    if (!fs::is_regular_file(path, code) || !read_whole_file(path, &bytes))
+        at->second = "texts/" + hash + " is gone";
+    else if (sha256_hex(bytes) != hash)
+        at->second = "texts/" + hash + " is damaged: its bytes do not hash to its name";
+    return at->second;
+}
+
 unsigned core_count() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : cores;
@@ -336,23 +352,28 @@ verify_report verify_history(const history_place& place, const game_main& game, 
     std::vector<replay_job> jobs;
     std::map<std::string, std::size_t> job_of;
     std::size_t records_gone = 0;
+    std::map<std::string, std::string> texts_seen;
     for (std::size_t i = 0; i < history.entries.size(); ++i) {
         const history_entry& entry = history.entries[i];
         const std::size_t line = history.line_numbers[i];
+        // A name the keeper never writes could read a file out of the folder.
+        if (const std::string misnamed = misnamed_file(entry); !misnamed.empty()) {
+            report.findings.push_back({line, misnamed});
+            continue;
+        }
         std::error_code code;
         if (entry.record.empty() || !fs::is_regular_file(place.dir + "/" + entry.record, code)) {
             report.findings.push_back({line, "its record " + entry.record + " is gone"});
             ++records_gone;
             continue;
         }
-        std::string gone;
-        for (const auto& [name, hash] : entry.files) {
-            if (!fs::is_regular_file(place.texts_dir() + "/" + hash, code)) gone = hash;
-        }
-        if (!entry.text.empty() && !fs::is_regular_file(place.texts_dir() + "/" + entry.text, code))
-            gone = entry.text;
-        if (!gone.empty()) {
-            report.findings.push_back({line, "its practice text texts/" + gone + " is gone"});
+        std::string problem;
+        for (const auto& [name, hash] : entry.files)
+            if (const std::string& p = text_problem(place, hash, &texts_seen); !p.empty()) problem = p;
+        if (!entry.text.empty())
+            if (const std::string& p = text_problem(place, entry.text, &texts_seen); !p.empty()) problem = p;
+        if (!problem.empty()) {
+            report.findings.push_back({line, "its practice text " + problem});
             continue;
         }
         if (const std::string* misnamed = unlisted_name(entry)) {

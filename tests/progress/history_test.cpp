@@ -224,6 +224,10 @@ TEST(History, TextsAreKeptOnceByTheirHash) {
     EXPECT_EQ(progress::store_text(place, "the cat sat\n", &error), hash);
     EXPECT_EQ(std::distance(fs::directory_iterator(place.texts_dir()), fs::directory_iterator()), 1);
     EXPECT_EQ(read_file(place.texts_dir() + "/" + hash), "the cat sat\n");
+    // A text damaged to other bytes of the same size is written again whole.
+    std::ofstream(place.texts_dir() + "/" + hash, std::ios::binary | std::ios::trunc) << "the cat sad\n";
+    EXPECT_EQ(progress::store_text(place, "the cat sat\n", &error), hash);
+    EXPECT_EQ(read_file(place.texts_dir() + "/" + hash), "the cat sat\n");
     fs::remove_all(place.dir);
 }
 

@@ -75,7 +75,10 @@ protected:
 
 void expect_findings(const progress::verify_report& report,
                      const std::vector<std::pair<std::size_t, std::string>>& wanted) {
-    ASSERT_EQ(report.findings.size(), wanted.size());
+    std::string found;
+    for (const progress::verify_finding& f : report.findings)
+        found += std::to_string(f.line_number) + ": " + f.message + "\n";
+    ASSERT_EQ(report.findings.size(), wanted.size()) << found;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         EXPECT_EQ(report.findings[i].line_number, wanted[i].first);
         EXPECT_NE(report.findings[i].message.find(wanted[i].second), std::string::npos)
@@ -127,6 +130,21 @@ TEST_F(Verify, AMissingRecordOrTextIsNamed) {
     expect_findings(verify(), {{1, "its record"}, {2, "practice text"}, {3, "practice text"}});
 }
 
+TEST_F(Verify, ATextWhoseBytesAreNotItsNameIsNamedDamaged) {
+    progress::history_entry entry;
+    std::string error;
+    ASSERT_TRUE(progress::from_json_line(lines_[0], &entry, &error)) << error;
+    const std::string path = place_.texts_dir() + "/" + entry.text;
+    std::string text = read_file(path);
+    ASSERT_FALSE(text.empty());
+    text[0] = static_cast<char>(text[0] ^ 1);  // the same size
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    // The three games share the text.
+    expect_findings(verify(), {{1, "texts/" + entry.text + " is damaged"},
+                               {2, "texts/" + entry.text + " is damaged"},
+                               {3, "texts/" + entry.text + " is damaged"}});
+}
+
 TEST_F(Verify, AHistoryWhoseRecordsAreGoneSaysSo) {
     fs::remove_all(place_.records_dir());
     const progress::verify_report report = verify();
@@ -147,6 +165,36 @@ TEST_F(Verify, AGarbledLineIsDamageButATornEndIsOnlyAWarning) {
     expect_findings(report, {{2, "not a whole history line"}});
     EXPECT_EQ(report.warnings.size(), 2u);
     EXPECT_EQ(report.reproduced, 3u);
+}
+
+TEST_F(Verify, ANameReachingOutOfTheFolderIsNamedAndNeverRead) {
+    // Files outside the history that would reproduce its lines: a record and
+    // the practice text, each under a name that reaches out to it.
+    progress::history_entry entry;
+    std::string error;
+    ASSERT_TRUE(progress::from_json_line(lines_[0], &entry, &error)) << error;
+    const std::string outside = place_.dir + "-outside";
+    fs::create_directories(outside);
+    fs::copy_file(record_of(0), outside + "/game.rec");
+    fs::copy_file(place_.texts_dir() + "/" + entry.text, outside + "/text");
+    auto with = [&](std::size_t line, const std::string& from, const std::string& to) {
+        const std::size_t at = lines_[line].find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        lines_[line].replace(at, from.size(), to);
+    };
+    with(0, "\"record\":\"" + entry.record,
+         "\"record\":\"records/../../" + fs::path(outside).filename().string() + "/game.rec");
+    for (int i = 0; i < 2; ++i)
+        with(1, entry.text, "../../" + fs::path(outside).filename().string() + "/text");
+    with(2, "\"record\":\"records/",
+         "\"record\":\"" + outside + "/../" + fs::path(place_.dir).filename().string() + "/records/");
+    write_lines(place_, lines_);
+    const progress::verify_report report = verify();
+    expect_findings(report, {{1, "not a record's name: records/../../"},
+                             {2, "not a text's name: ../../"},
+                             {3, "not a record's name: /"}});
+    EXPECT_EQ(report.reproduced, 0u);
+    fs::remove_all(outside);
 }
 
 TEST_F(Verify, AnEditedRecordDoesNotReproduce) {
