@@ -107,9 +107,9 @@ async function open(url) {
   return page;
 }
 
-// The processes of the browser, by kind, with their CPU ticks so far.
+// The processes of the browser, each with its kind and its CPU ticks so far.
 function processes() {
-  const ticks = {};
+  const ticks = new Map();
   const top = browser.process().pid;
   const children = (pid) => {
     try {
@@ -126,7 +126,7 @@ function processes() {
       const kind = /--type=renderer/.test(cmd) ? "renderer" : /--type=gpu-process/.test(cmd) ? "gpu" : "other";
       const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
       const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      ticks[kind] = (ticks[kind] || 0) + Number(fields[11]) + Number(fields[12]);
+      ticks.set(pid, { kind, ticks: Number(fields[11]) + Number(fields[12]) });
     } catch {
       // gone meanwhile
     }
@@ -142,7 +142,11 @@ async function cpu() {
   await sleep(cpuS * 1000);
   const after = processes();
   const seconds = (performance.now() - start) / 1000;
-  const share = (kind) => (((after[kind] || 0) - (before[kind] || 0)) / hz / seconds) * 100;
+  // What each process took meanwhile; one that started meanwhile took all
+  // its ticks then, and one gone meanwhile is not counted.
+  const took = { renderer: 0, gpu: 0, other: 0 };
+  for (const [pid, now] of after) took[now.kind] += now.ticks - (before.get(pid)?.ticks || 0);
+  const share = (kind) => (took[kind] / hz / seconds) * 100;
   return { renderer: share("renderer"), gpu: share("gpu"), other: share("other") };
 }
 
@@ -180,7 +184,9 @@ console.log("== CPU while a screen waits, against a bare canvas (%d rounds of %d
 async function titleCanvas(page) {
   await page.keyboard.press("Enter");
   await page.waitForFunction(() => document.getElementById("screen").height >= 480, { timeout: 10000 });
-  await sleep(1500);  // the title grown, its prompt up
+  // The title grown, its prompt up, and the speaker silent long enough for
+  // the page to have suspended its audio: the screen as it stays.
+  await sleep(2500);
   return page.evaluate(() => {
     const c = document.getElementById("screen");
     return { w: c.width, h: c.height, cssw: c.style.width, cssh: c.style.height };
