@@ -313,8 +313,18 @@ int findfirst(const char* pattern, ffblk* record, int /*attributes*/) {
     bool absolute = false;
     const std::vector<std::string> parts = split_dos_path(dir_part, &absolute);
     fs::path dir;
-    if (name_part.empty() || !resolve_parts(parts, absolute, &dir)) return -1;
+    const auto& listed = the_machine().config.directory_listed;
+    if (name_part.empty() || !resolve_parts(parts, absolute, &dir)) {
+        if (listed) listed(pattern, {});
+        return -1;
+    }
     searches.push_back(search{list_matches(dir, name_part), 0});
+    if (listed) {
+        std::vector<std::string> names;
+        names.reserve(searches.back().matches.size());
+        for (const ffblk& match : searches.back().matches) names.emplace_back(match.ff_name);
+        listed(pattern, names);
+    }
     return deliver_next(record, &searches.back());
 }
 

@@ -72,7 +72,11 @@ std::uint8_t stored_colour(int colour) {
     return static_cast<std::uint8_t>(colour & 15);
 }
 
-bool on_screen(int x, int y) { return x >= 0 && y >= 0 && x < fb().width && y < fb().height; }
+// A negative coordinate is a large unsigned one: one comparison for each axis.
+bool on_screen(int x, int y) {
+    return static_cast<unsigned>(x) < static_cast<unsigned>(fb().width) &&
+           static_cast<unsigned>(y) < static_cast<unsigned>(fb().height);
+}
 
 // Clips the inclusive rectangle to the screen; false when nothing is left.
 bool clip(rect& r) {
@@ -442,7 +446,7 @@ void putpixel(int x, int y, int colour) {
     if (!on_screen(x, y)) return;
     framebuffer& f = fb();
     f.at(x, y) = stored_colour(colour);
-    f.mark_dirty({x, y, x, y});
+    f.mark_pixel_dirty(x, y);
 }
 
 int getpixel(int x, int y) {

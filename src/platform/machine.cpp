@@ -14,19 +14,21 @@
 
 namespace pc {
 
-namespace {
-// One machine per process; heap-held because its video memory is large.
-std::unique_ptr<machine> current = std::make_unique<machine>();
-}  // namespace
-
-machine* detail::running_machine = current.get();
+machine detail::running_machine;
 
 namespace {
+
+// Sets the backend's deadline and with it where a spend leaves its inline
+// path (every call while the calls are counted).
+void set_deadline(machine& m, std::uint64_t at_us) {
+    m.deadline_us = at_us;
+    m.spend_limit_us = m.config.stop_at_call != 0 ? 0 : at_us;
+}
 
 // Ends the program as the host asked it to (the window closed, a signal,
 // Escape during a replay); a record notes the moment.
 [[noreturn]] void host_stop(int status) {
-    current->host_stopped = true;
+    the_machine().host_stopped = true;
     detail::record_line("stop %d", status);
     throw detail::program_exit{status};
 }
@@ -40,13 +42,13 @@ auto from_host(Call call) {
     } catch (const detail::program_exit& ended) {
         // Nested backend calls (a key wait that moves the clock) see the
         // same end pass by: it is noted once.
-        if (current->host_stopped) throw;
+        if (the_machine().host_stopped) throw;
         host_stop(ended.status);
     }
 }
 
 bool enter_key(std::uint16_t word) {
-    machine& m = *current;
+    machine& m = the_machine();
     const int next_tail = (m.key_tail + 1) % machine::key_ring_slots;
     if (next_tail == m.key_head) return false;  // full: the BIOS drops the key
     m.key_ring[m.key_tail] = word;
@@ -56,7 +58,7 @@ bool enter_key(std::uint16_t word) {
 }
 
 void enter_shift_flags(std::uint8_t flags) {
-    machine& m = *current;
+    machine& m = the_machine();
     flags &= key_words::right_shift_flag | key_words::left_shift_flag;
     if (flags == m.shift_flags) return;
     m.shift_flags = flags;
@@ -66,7 +68,7 @@ void enter_shift_flags(std::uint8_t flags) {
 
 // Feeds the replay's events that are due; returns the moment of the next.
 std::uint64_t feed_replay() {
-    machine& m = *current;
+    machine& m = the_machine();
     const std::vector<input_event>& events = m.config.replay;
     while (m.replay_next < events.size() && events[m.replay_next].at_us <= m.now_us) {
         const input_event& event = events[m.replay_next++];
@@ -81,11 +83,11 @@ std::uint64_t feed_replay() {
 }
 
 void run_deadline() {
-    machine& m = *current;
+    machine& m = the_machine();
     std::uint64_t next = std::numeric_limits<std::uint64_t>::max();
     if (m.config.replaying) next = feed_replay();
     if (m.host != nullptr) next = std::min(next, from_host([&] { return m.host->on_deadline(m.now_us); }));
-    m.deadline_us = std::max(next, m.now_us + 1);
+    set_deadline(m, std::max(next, m.now_us + 1));
 }
 }  // namespace
 
@@ -104,16 +106,18 @@ bool parse_adapter(const std::string& name, adapter* out) {
 }
 
 void reset_machine(const machine_config& config, backend* host) {
-    current = std::make_unique<machine>();
-    detail::running_machine = current.get();
-    machine& m = *current;
-    m.config = config;
+    // config may be the running machine's own: copied before the machine goes.
+    machine_config kept = config;
+    machine& m = the_machine();
+    std::destroy_at(&m);
+    std::construct_at(&m);
+    m.config = std::move(kept);
     m.host = host;
     m.key_poll_host = host != nullptr && host->hears_key_polls() ? host : nullptr;
     detail::clear_text_screen();
     detail::reset_graphics();
     detail::reset_files();
-    m.deadline_us = 0;  // the first platform call asks the backend for its deadline
+    set_deadline(m, 0);  // the first platform call asks the backend for its deadline
 }
 
 // ---------------------------------------------------------------------------
@@ -127,7 +131,7 @@ void detail::spend_past_mark(std::uint64_t cost_us) {
 }
 
 void advance_clock_to(std::uint64_t at_us) {
-    machine& m = *current;
+    machine& m = the_machine();
     // A replay's next event is not jumped over: it comes at its own moment,
     // and the clock stops there.
     const std::vector<input_event>& events = m.config.replay;
@@ -138,10 +142,10 @@ void advance_clock_to(std::uint64_t at_us) {
 }
 
 void detach_backend() {
-    machine& m = *current;
+    machine& m = the_machine();
     m.host = nullptr;
     m.key_poll_host = nullptr;
-    m.deadline_us = std::numeric_limits<std::uint64_t>::max();
+    set_deadline(m, std::numeric_limits<std::uint64_t>::max());
 }
 
 void note_stall(std::uint64_t forgiven_us) {
@@ -152,33 +156,36 @@ void note_stall(std::uint64_t forgiven_us) {
 }
 
 void request_deadline(std::uint64_t at_us) {
-    machine& m = *current;
-    m.deadline_us = std::min(m.deadline_us, std::max(at_us, m.now_us + 1));
+    machine& m = the_machine();
+    set_deadline(m, std::min(m.deadline_us, std::max(at_us, m.now_us + 1)));
 }
 
 // ---------------------------------------------------------------------------
 // Keyboard ring.
 
 bool push_key(std::uint16_t word) {
-    if (!current->config.replaying) return enter_key(word);
+    if (!the_machine().config.replaying) return enter_key(word);
     // The host's keyboard as a replay leaves it: only its Escape is heard.
     if (word == key_words::escape) host_stop(0);
     return false;
 }
 
 void set_shift_flags(std::uint8_t flags) {
-    if (!current->config.replaying) enter_shift_flags(flags);
+    if (!the_machine().config.replaying) enter_shift_flags(flags);
 }
 
 int keys_waiting() {
-    const machine& m = *current;
-    return (m.key_tail - m.key_head + machine::key_ring_slots) % machine::key_ring_slots;
+    const machine& m = the_machine();
+    // head and tail are slots of the ring, so their difference modulo its
+    // power-of-two size is that of its low bits.
+    static_assert((machine::key_ring_slots & (machine::key_ring_slots - 1)) == 0);
+    return (m.key_tail - m.key_head) & (machine::key_ring_slots - 1);
 }
 
 namespace detail {
 
 int take_key(bool line_read) {
-    machine& m = *current;
+    machine& m = the_machine();
     while (keys_waiting() == 0) {
         const bool more = m.host != nullptr && from_host([&] {
                               return line_read ? m.host->wait_for_line_key() : m.host->wait_for_key();
@@ -196,12 +203,12 @@ int take_key(bool line_read) {
 }
 
 void poll_keys() {
-    machine& m = *current;
+    machine& m = the_machine();
     if (m.key_poll_host != nullptr && keys_waiting() == 0) from_host([&] { m.key_poll_host->on_key_poll(); });
 }
 
 void start_delay() {
-    machine& m = *current;
+    machine& m = the_machine();
     if (m.host != nullptr) from_host([&] { m.host->on_delay(); });
 }
 
@@ -221,14 +228,14 @@ int run_program(const std::function<int()>& program) {
     detail::end_stdout_line();
     detail::trace("exit %d", status);
     detail::record_line("end %d", status);
-    current->program_ended = true;
-    current->exit_status = status;
-    if (current->host != nullptr) current->host->on_exit(status);
+    the_machine().program_ended = true;
+    the_machine().exit_status = status;
+    if (the_machine().host != nullptr) the_machine().host->on_exit(status);
     return status;
 }
 
 void end_with_host_gone(int status, const char* program) {
-    machine& m = *current;
+    machine& m = the_machine();
     if (!m.program_ended) {
         if (!m.host_stopped) detail::record_line("stop %d", status);
         m.host_stopped = true;
@@ -244,7 +251,7 @@ void end_with_host_gone(int status, const char* program) {
 void fatal(const char* message, int status) {
     detail::set_screen_mode(screen_mode::text);
     // The message stands on a line of its own, after whatever was printed.
-    if (current->text.cursor_x != 0 || current->stdout_line_open) console_write("\n", 1);
+    if (the_machine().text.cursor_x != 0 || the_machine().stdout_line_open) console_write("\n", 1);
     console_write(message, std::char_traits<char>::length(message));
     console_write("\n", 1);
     throw detail::program_exit{status};
@@ -259,7 +266,7 @@ const std::uint32_t pc_palette[16] = {
 };
 
 std::uint32_t screen_palette(int index) {
-    const machine& m = *current;
+    const machine& m = the_machine();
     if (m.mode == screen_mode::graphics && m.fb.max_colour == 1) {
         return index == 0 ? 0x000000 : 0xFFFFFF;
     }
@@ -282,6 +289,8 @@ void framebuffer::add_dirty(rect r) {
     }
     dirty.assign(1, r);
 }
+
+void framebuffer::add_dirty_pixel(int x, int y) { add_dirty({x, y, x, y}); }
 
 void framebuffer::mark_all_dirty() {
     all_dirty = true;

@@ -74,6 +74,12 @@ struct machine_config {
     // Told of every file the program opens, by the name it gave and the host
     // path it was found at, once it is open (the host keeps what the game read).
     std::function<void(const std::string& dos_name, const std::string& host_path)> file_opened;
+    // Told of every directory search the program starts (findfirst), by the
+    // template it gave and every name the search matches, in the order the
+    // search hands them back (none when the folder is not there): what a
+    // replay's folder must hold for the search to list the same.
+    std::function<void(const std::string& dos_template, const std::vector<std::string>& names)>
+        directory_listed;
 };
 
 // ---------------------------------------------------------------------------
@@ -104,10 +110,17 @@ struct framebuffer {
     void mark_dirty(rect r) {
         if (!all_dirty) add_dirty(r);
     }
+    // The same for one pixel, whose place goes out of line as two numbers:
+    // a rectangle built for a call that seldom comes costs a twinkle more
+    // than the rest of its test.
+    void mark_pixel_dirty(int x, int y) {
+        if (!all_dirty) add_dirty_pixel(x, y);
+    }
     void mark_all_dirty();
 
 private:
     void add_dirty(rect r);
+    [[gnu::noinline]] void add_dirty_pixel(int x, int y);
 };
 
 constexpr int text_columns = 80;
@@ -177,6 +190,10 @@ struct machine {
 
     std::uint64_t now_us = 0;
     std::uint64_t deadline_us = 0;
+    // Where a spend leaves its inline path: the deadline, or 0 (every call)
+    // while config.stop_at_call asks for the calls to be counted. One
+    // comparison then serves both.
+    std::uint64_t spend_limit_us = 0;
 
     screen_mode mode = screen_mode::text;
     framebuffer fb;
@@ -215,11 +232,14 @@ struct machine {
 };
 
 namespace detail {
-// The machine reset_machine made last, for the inline the_machine and spend.
-extern machine* running_machine;
+// The one machine, which reset_machine makes afresh in place. A fixed object
+// rather than one behind a pointer: every platform call finds its fields at
+// fixed addresses, with no pointer to load again after each write to video
+// memory (a byte store may alias any pointer).
+extern machine running_machine;
 }  // namespace detail
 
-inline machine& the_machine() { return *detail::running_machine; }
+inline machine& the_machine() { return detail::running_machine; }
 
 // Starts a new machine: clears every piece of state and applies config.
 // host may be null (no keys ever come; a key wait then ends the input).
@@ -243,8 +263,8 @@ namespace detail {
 // the clock: a second counter written on every call would put a second
 // chain of memory writes in each platform call's way.
 [[gnu::always_inline]] inline void spend(std::uint64_t cost_us) {
-    machine& m = *detail::running_machine;
-    if (m.config.stop_at_call != 0 || m.now_us + cost_us >= m.deadline_us) {
+    machine& m = detail::running_machine;
+    if (m.now_us + cost_us >= m.spend_limit_us) {
         detail::spend_past_mark(cost_us);
         return;
     }

@@ -81,6 +81,12 @@ void game_watcher::file_opened(const std::string& dos_name, const std::string& h
     if (read_whole_file(host_path, &bytes)) opened_[dos_name] = std::move(bytes);
 }
 
+void game_watcher::directory_listed(const std::string& dos_template, const std::vector<std::string>& names) {
+    listing_entry listing{dos_template, names};
+    if (std::find(listed_.begin(), listed_.end(), listing) == listed_.end())
+        listed_.push_back(std::move(listing));
+}
+
 void game_watcher::game_started(game_kind kind, int level) {
     playing_ = true;
     escaped_ = false;
@@ -195,6 +201,7 @@ void game_watcher::game_ended() {
         texts_.emplace(hash, bytes);
         if (upper(name) == entry_.file) entry_.text = hash;
     }
+    entry_.listed = listed_;
     finished_(entry_);
     keys_.clear();
 }

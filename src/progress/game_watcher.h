@@ -31,6 +31,10 @@ public:
     // The game opened a file (the machine's file_opened): its bytes are read
     // at once and kept under its DOS name (hashed when a game is kept).
     void file_opened(const std::string& dos_name, const std::string& host_path);
+    // The game searched a folder (the machine's directory_listed): the
+    // listing is kept, once however often it comes again, for the games'
+    // entries.
+    void directory_listed(const std::string& dos_template, const std::vector<std::string>& names);
     // The bytes of every file opened by the last game's end, by hash.
     const std::map<std::string, std::string>& texts() const { return texts_; }
 
@@ -54,6 +58,7 @@ private:
     on_finished finished_;
     std::map<std::string, std::string> opened_;  // DOS name as opened -> bytes
     std::map<std::string, std::string> texts_;   // hash -> bytes
+    std::vector<listing_entry> listed_;          // distinct listings, first seen first
 
     bool playing_ = false;
     history_entry entry_;

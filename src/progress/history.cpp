@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "platform/realtime/lesson_folder.h"
 
@@ -82,6 +84,12 @@ nlohmann::ordered_json entry_json(const history_entry& e) {
     }
     j["keys"] = std::move(keys);
     j["files"] = e.files;
+    if (!e.listed.empty()) {
+        json listed = json::array();
+        for (const listing_entry& l : e.listed)
+            listed.push_back({{"template", l.dos_template}, {"names", l.names}});
+        j["listed"] = std::move(listed);
+    }
     return j;
 }
 
@@ -97,13 +105,23 @@ int whole_number(const json& v, const char* name) {
     throw std::runtime_error(std::string(name) + " is not a whole number of an int's size");
 }
 
+// A field that must hold an object or an array: the library would walk a
+// null as empty and an array's items as an object's.
+const json& container(const json& j, const char* name, bool object) {
+    const json& value = j.at(name);
+    if (object ? !value.is_object() : !value.is_array())
+        throw std::runtime_error(std::string(name) + (object ? " is not an object" : " is not an array"));
+    return value;
+}
+
 template <typename T>
 void take(const json& j, const char* name, T* out) {
     if constexpr (std::is_same_v<T, int>) {
         *out = whole_number(j.at(name), name);
     } else if constexpr (std::is_same_v<T, std::map<std::string, int>>) {
         out->clear();
-        for (const auto& [key, value] : j.at(name).items()) (*out)[key] = whole_number(value, name);
+        for (const auto& [key, value] : container(j, name, true).items())
+            (*out)[key] = whole_number(value, name);
     } else {
         j.at(name).get_to(*out);
     }
@@ -133,7 +151,7 @@ history_entry entry_from(const json& j) {
     take(j, "start_s", &e.start_s);
     take(j, "end_s", &e.end_s);
     take(j, "ended", &e.ended);
-    for (const json& line : j.at("lines")) {
+    for (const json& line : container(j, "lines", false)) {
         line_entry l;
         take(line, "result", &l.result);
         take_drill(line, "pct", drill, &l.pct);
@@ -156,7 +174,7 @@ history_entry entry_from(const json& j) {
     take_drill(j, "best_burst", drill, &e.best_burst);
     take_drill(j, "typed", drill, &e.typed);
     take_drill(j, "wrong_keys", drill, &e.wrong_keys);
-    for (const auto& [character, k] : j.at("keys").items()) {
+    for (const auto& [character, k] : container(j, "keys", true).items()) {
         key_entry key;
         take(k, "presses", &key.presses);
         take(k, "wrong", &key.wrong);
@@ -167,7 +185,100 @@ history_entry entry_from(const json& j) {
         e.keys[character] = std::move(key);
     }
     if (j.contains("files")) take(j, "files", &e.files);
+    if (j.contains("listed")) {
+        if (!j.at("listed").is_array()) throw std::runtime_error("listed is not an array");
+        for (const json& l : j.at("listed")) {
+            listing_entry listing;
+            take(l, "template", &listing.dos_template);
+            take(l, "names", &listing.names);
+            e.listed.push_back(std::move(listing));
+        }
+    }
     return e;
+}
+
+// Builds a history line's JSON value as the library's own parser would, but
+// refuses what the fast reader of the reports (stats.cpp) refuses too, so
+// that both readers take the same lines: a key twice in one object (one
+// reader would keep its first value, the other its last) and an integer too
+// long for 64 bits (which the library would quietly read as a fraction).
+class line_builder final : public nlohmann::json_sax<json> {
+public:
+    explicit line_builder(json* root) : root_(root) {}
+    std::string error;
+
+    bool null() override { return put(nullptr); }
+    bool boolean(bool value) override { return put(value); }
+    bool number_integer(number_integer_t value) override { return put(value); }
+    bool number_unsigned(number_unsigned_t value) override { return put(value); }
+    bool number_float(number_float_t value, const string_t& text) override {
+        if (text.find_first_of(".eE") == std::string::npos)
+            return refuse("the integer " + text + " is too long");
+        return put(value);
+    }
+    bool string(string_t& value) override { return put(std::move(value)); }
+    bool binary(binary_t&) override { return refuse("binary data"); }
+    bool start_object(std::size_t) override { return open(json::object()); }
+    bool key(string_t& name) override {
+        json& object = *open_.back();
+        if (object.contains(name)) return refuse("the key \"" + name + "\" twice");
+        slot_ = &object[name];
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(json::array()); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        return refuse(e.what());
+    }
+
+private:
+    // Where the next value goes: the root, the end of the open array, or the
+    // member of the open object whose key came last.
+    json* place() {
+        if (open_.empty()) return root_;
+        json& container = *open_.back();
+        if (container.is_array()) {
+            container.push_back(nullptr);
+            return &container.back();
+        }
+        return slot_;
+    }
+    template <typename T>
+    bool put(T&& value) {
+        *place() = std::forward<T>(value);
+        return true;
+    }
+    bool open(json&& container) {
+        json* at = place();
+        *at = std::move(container);
+        open_.push_back(at);  // an open container's own place moves no more
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+    bool refuse(const std::string& why) {
+        error = why;
+        return false;
+    }
+
+    json* root_;
+    json* slot_ = nullptr;
+    std::vector<json*> open_;
+};
+
+// A line's JSON value, or false with *error set. A NUL would end the
+// library's reading early and a byte order mark be skipped: neither is in a
+// line the keeper writes, and the fast reader refuses both.
+bool parse_line(const std::string& line, json* value, std::string* error) {
+    if (line.find('\0') != std::string::npos) return *error = "a NUL byte", false;
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0) return *error = "a byte order mark", false;
+    line_builder builder(value);
+    if (json::sax_parse(line, &builder)) return true;
+    *error = builder.error;
+    return false;
 }
 
 std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
@@ -198,6 +309,30 @@ bool make_dirs(const std::string& dir, std::string* error) {
 
 }  // namespace
 
+bool is_record_name(const std::string& name) {
+    const std::string folder = "records/";
+    if (name.compare(0, folder.size(), folder) != 0 || name.size() == folder.size()) return false;
+    const std::string base = name.substr(folder.size());
+    if (base[0] == '.') return false;
+    for (char c : base)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '_' || c == '.'))
+            return false;
+    return true;
+}
+
+bool is_text_name(const std::string& name) {
+    return name.size() == 64 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::string misnamed_file(const history_entry& entry) {
+    if (!entry.record.empty() && !is_record_name(entry.record)) return "not a record's name: " + entry.record;
+    if (!entry.text.empty() && !is_text_name(entry.text)) return "not a text's name: " + entry.text;
+    for (const auto& [dos_name, hash] : entry.files)
+        if (!is_text_name(hash)) return "not a text's name: " + hash;
+    return {};
+}
+
 std::string to_json_line(const history_entry& entry) {
     // Every key a game holds is below 0x80; a stray byte is replaced rather
     // than let the whole line fail.
@@ -206,7 +341,8 @@ std::string to_json_line(const history_entry& entry) {
 
 bool from_json_line(const std::string& line, history_entry* entry, std::string* error) {
     try {
-        const json j = json::parse(line);
+        json j;
+        if (!parse_line(line, &j, error)) return false;
         if (!j.is_object()) throw std::runtime_error("not an object");
         *entry = entry_from(j);
         return true;
@@ -218,33 +354,53 @@ bool from_json_line(const std::string& line, history_entry* entry, std::string* 
 
 std::string default_history_dir() { return pc::realtime::player_data_folder(); }
 
-std::string append_history_line(const history_place& place, const std::string& line) {
-    std::string error;
-    if (!make_dirs(place.dir, &error)) return error;
-    const std::string path = place.history_file();
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return errno_text("cannot open " + path);
+history_lock::history_lock(const history_place& place) : path_(place.history_file()) {
+    if (!make_dirs(place.dir, &error_)) return;
+    fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        error_ = errno_text("cannot open " + path_);
+        return;
+    }
     // The lock keeps a reader's view and other writers from meeting a line
     // half written, on file systems where one write is not whole.
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
+}
+
+history_lock::~history_lock() { release(); }
+
+std::string history_lock::append(const std::string& line) {
+    if (fd_ < 0) return error_.empty() ? "cannot write " + path_ + ": it is closed" : error_;
     // A line torn by a crash is ended first, so that it spoils only itself.
     std::string whole = line + "\n";
     struct stat info {};
-    const bool sized = ::fstat(fd, &info) == 0;
+    const bool sized = ::fstat(fd_, &info) == 0;
     char last = '\n';
-    if (sized && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
+    if (sized && info.st_size > 0 && ::pread(fd_, &last, 1, info.st_size - 1) == 1 && last != '\n')
         whole.insert(whole.begin(), '\n');
-    std::string result;
-    if (!write_all(fd, whole.data(), whole.size())) {
-        result = errno_text("cannot write " + path);
+    if (!write_all(fd_, whole.data(), whole.size())) {
+        const std::string result = errno_text("cannot write " + path_);
         // What a full disk let through is taken back: no half line is left.
-        if (sized) (void)!::ftruncate(fd, info.st_size);
-    } else if (::fsync(fd) != 0) {
-        result = errno_text("cannot sync " + path);
+        if (sized) (void)!::ftruncate(fd_, info.st_size);
+        return result;
     }
-    ::flock(fd, LOCK_UN);
-    if (::close(fd) != 0 && result.empty()) result = errno_text("cannot close " + path);
-    return result;
+    if (::fsync(fd_) != 0) return errno_text("cannot sync " + path_);
+    return {};
+}
+
+std::string history_lock::release() {
+    if (fd_ < 0) return {};
+    ::flock(fd_, LOCK_UN);
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    return closed != 0 ? errno_text("cannot close " + path_) : std::string();
+}
+
+std::string append_history_line(const history_place& place, const std::string& line) {
+    history_lock lock(place);
+    if (!lock.error().empty()) return lock.error();
+    const std::string result = lock.append(line);
+    const std::string closed = lock.release();
+    return result.empty() ? closed : result;
 }
 
 bool read_whole_file(const std::string& path, std::string* bytes) {
@@ -274,9 +430,13 @@ std::string store_text(const history_place& place, const std::string& bytes, std
     if (hash.empty()) return *error = "no SHA-256 digest to keep a text by", std::string();
     if (!make_dirs(place.texts_dir(), error)) return {};
     const std::string path = place.texts_dir() + "/" + hash;
+    // A text kept already is kept again only when its bytes are not these: a
+    // damaged one is mended.
     struct stat info {};
+    std::string kept;
     if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<std::size_t>(info.st_size) == bytes.size())
+        static_cast<std::size_t>(info.st_size) == bytes.size() && read_whole_file(path, &kept) &&
+        kept == bytes)
         return hash;
     // Written aside and renamed into place: a text is there whole or not at all.
     const std::string aside = path + ".part" + std::to_string(::getpid());

@@ -51,6 +51,15 @@ struct key_entry {
     int timed = 0;                       // how many had one (0: no time known)
 };
 
+// One directory search of a run: the template the game gave (the chooser's
+// "*.DAT", or one the player typed) and the names it matched, in the order
+// the search handed them back.
+struct listing_entry {
+    std::string dos_template;
+    std::vector<std::string> names;
+    bool operator==(const listing_entry&) const = default;
+};
+
 // One kept game.
 struct history_entry {
     int format = history_format;
@@ -74,7 +83,23 @@ struct history_entry {
     // Every practice file the run had opened by the game's end, by the name
     // the game opened it with, to the hash of its text: what a replay needs.
     std::map<std::string, std::string> files;
+    // Every distinct listing the run's directory searches gave by the game's
+    // end, in the order first seen: the names a replay's folder must hold
+    // (the chooser's list costs the machine time by its names). Absent from
+    // the line when the run searched no folder, and from lines kept before
+    // it was.
+    std::vector<listing_entry> listed;
 };
+
+// A record's name as the keeper writes it: records/ and a plain file name
+// (letters, digits, '-', '_' and '.', not first). A text's name: the SHA-256
+// of its bytes, 64 lower-case hex digits.
+bool is_record_name(const std::string& name);
+bool is_text_name(const std::string& name);
+// What of entry names a file of the history folder under a name the keeper
+// never writes (a record or text name that could reach out of the folder),
+// or an empty string. A history line is a file anyone may edit.
+std::string misnamed_file(const history_entry& entry);
 
 // The history entry as one JSON line, without its newline.
 std::string to_json_line(const history_entry& entry);
@@ -99,6 +124,31 @@ std::string default_history_dir();
 // as needed. Returns an empty string, or what went wrong.
 std::string append_history_line(const history_place& place, const std::string& line);
 
+// The history file held under the advisory lock that appends take, from its
+// making to its release: for a writer that reads the history and appends
+// what it lacks, with no other append in between (an import of games this
+// history may hold already). Made, it has made the folder and the file as
+// needed.
+class history_lock {
+public:
+    explicit history_lock(const history_place& place);
+    ~history_lock();
+    history_lock(const history_lock&) = delete;
+    history_lock& operator=(const history_lock&) = delete;
+
+    // Empty while the lock is held; otherwise what went wrong in taking it.
+    const std::string& error() const { return error_; }
+    // Appends line and a newline whole, as append_history_line does.
+    std::string append(const std::string& line);
+    // Lets the lock go and closes the file; what went wrong in closing it.
+    std::string release();
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::string error_;
+};
+
 // Reads the whole of the host file at path into *bytes; false if it cannot.
 // (C streams: the game's process never starts the C++ streams' locales.)
 bool read_whole_file(const std::string& path, std::string* bytes);
@@ -108,8 +158,8 @@ bool read_whole_file(const std::string& path, std::string* bytes);
 std::string sha256_hex(const std::string& bytes);
 // A digest's bytes in lower-case hex.
 std::string hex_digest(const unsigned char* digest, std::size_t size);
-// Stores bytes once under texts/<sha256>; returns the hash, or an empty
-// string with *error set.
+// Stores bytes once under texts/<sha256> (again over a kept text whose bytes
+// are not these); returns the hash, or an empty string with *error set.
 std::string store_text(const history_place& place, const std::string& bytes, std::string* error);
 
 // A history as read: its entries with their line numbers (from 1), and one

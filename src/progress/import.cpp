@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <set>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace progress {
@@ -19,35 +18,6 @@ namespace progress {
 namespace {
 
 using json = nlohmann::json;
-
-// A record's name as a history line gives it: records/ and a plain file name.
-bool is_record_name(const std::string& name) {
-    const std::string folder = "records/";
-    if (name.compare(0, folder.size(), folder) != 0 || name.size() == folder.size()) return false;
-    const std::string base = name.substr(folder.size());
-    if (base[0] == '.') return false;
-    for (char c : base)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-              c == '_' || c == '.'))
-            return false;
-    return true;
-}
-
-// A text's name: the SHA-256 of its bytes in lower-case hex.
-bool is_text_name(const std::string& name) {
-    return name.size() == 64 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
-
-// What of a history line names a file in the history folder: its record and
-// its texts. A name from outside that reached beyond the folder would have
-// the replay proof read any host file.
-std::string misnamed_file(const history_entry& entry) {
-    if (!entry.record.empty() && !is_record_name(entry.record)) return "not a record's name: " + entry.record;
-    if (!entry.text.empty() && !is_text_name(entry.text)) return "not a text's name: " + entry.text;
-    for (const auto& [dos_name, hash] : entry.files)
-        if (!is_text_name(hash)) return "not a text's name: " + hash;
-    return {};
-}
 
 bool read_file(const std::string& path, std::string* bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -99,8 +69,8 @@ std::string store_record(const history_place& place, const std::string& name, co
 std::string store_bundled_text(const history_place& place, const std::string& name, const std::string& bytes,
                                std::size_t* stored) {
     if (sha256_hex(bytes) != name) return "the text " + name + " is not what its name says";
-    struct stat info {};
-    const bool known = ::stat((place.texts_dir() + "/" + name).c_str(), &info) == 0;
+    std::string kept;
+    const bool known = read_file(place.texts_dir() + "/" + name, &kept) && kept == bytes;
     std::string error;
     if (store_text(place, bytes, &error).empty()) return error;
     if (!known) ++*stored;
@@ -121,6 +91,13 @@ bool import_history(const history_place& place, const std::string& path, import_
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = path + ": cannot be read: " + std::strerror(errno);
+        return false;
+    }
+    // Held from the history's read to the append: two imports at once would
+    // each find a game missing and both append it.
+    history_lock lock(place);
+    if (!lock.error().empty()) {
+        *error = lock.error();
         return false;
     }
     std::set<std::string> known;
@@ -186,7 +163,8 @@ bool import_history(const history_place& place, const std::string& path, import_
     }
     if (added.empty()) return true;
     added.pop_back();  // the append ends the last line itself
-    *error = append_history_line(place, added);
+    *error = lock.append(added);
+    if (const std::string closed = lock.release(); error->empty()) *error = closed;
     return error->empty();
 }
 

@@ -81,6 +81,10 @@ void history_keeper::watch(pc::machine_config* config) {
                                                      const std::string& host_path) {
         watcher->file_opened(dos_name, host_path);
     };
+    config->directory_listed = [watcher = watcher_.get()](const std::string& dos_template,
+                                                          const std::vector<std::string>& names) {
+        watcher->directory_listed(dos_template, names);
+    };
     set_game_observer(watcher_.get());
 }
 

@@ -33,7 +33,8 @@ public:
     void mirror_record(const pc::line_output* record, const std::string& path);
 
     // Watches the machine about to start with config: the files the game
-    // opens, and the games (as the observer of games) until finish.
+    // opens, the folders it lists, and the games (as the observer of games)
+    // until finish.
     void watch(pc::machine_config* config);
 
     // The run is over: stops watching, closes the record (removed when no

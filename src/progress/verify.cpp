@@ -4,6 +4,7 @@
 #include "progress/verify.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -33,6 +34,7 @@ namespace fs = std::filesystem;
 struct replay_job {
     std::string record;                        // relative to the history folder
     std::map<std::string, std::string> files;  // DOS name -> hash
+    std::set<std::string> listed;              // names the run's searches of its folder listed
     std::vector<std::size_t> entries;          // indices into the history's entries
 };
 
@@ -46,6 +48,63 @@ struct replay_outcome {
 // A DOS name a replay can put in its folder as it is: no drive, no path.
 bool plain_name(const std::string& name) {
     return !name.empty() && name.find_first_of("/\\:") == std::string::npos && name != "." && name != "..";
+}
+
+// A search of the current folder: a template without a drive or a folder.
+bool searches_current_folder(const std::string& dos_template) {
+    return dos_template.find_first_of("/\\:") == std::string::npos;
+}
+
+// A name a search can have listed (a visible host name of printable ASCII
+// that a DOS path holds), without a drive or a folder: the only names a
+// replay lays out. A history line is a file anyone can edit.
+bool listed_file_name(const std::string& name) {
+    constexpr std::size_t longest_dos_path = 79;
+    return !name.empty() && name.size() <= longest_dos_path && name[0] != '.' &&
+           std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; }) &&
+           name.find_first_of("/\\:") == std::string::npos;
+}
+
+// The first name the line's searches of the current folder listed that no
+// search can have listed; null when there is none.
+const std::string* unlisted_name(const history_entry& entry) {
+    for (const listing_entry& listing : entry.listed) {
+        if (!searches_current_folder(listing.dos_template)) continue;
+        for (const std::string& name : listing.names)
+            if (!listed_file_name(name)) return &name;
+    }
+    return nullptr;
+}
+
+bool same_name(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+// Where in the replay's folder the text the game opened as name goes: the
+// listed name that the machine's open finds for it (the exact one, else the
+// first in name order that differs only in case, "LESSON." naming LESSON),
+// so that the folder holds each listed name once; otherwise the name itself.
+std::string placed_name(const std::string& name, const std::set<std::string>& listed) {
+    if (listed.count(name) != 0) return name;
+    const std::string bare = name.size() > 1 && name.back() == '.' ? name.substr(0, name.size() - 1) : name;
+    for (const std::string& candidate : listed)
+        if (same_name(candidate, name) || same_name(candidate, bare)) return candidate;
+    return name;
+}
+
+// Lays out the replay's folder: every name the run's searches listed, empty
+// (the game reads only their names), then each text the run opened under
+// the name it is found by.
+void lay_out(const std::string& folder, const history_place& place, const replay_job& job) {
+    for (const std::string& name : job.listed) std::ofstream(folder + "/" + name, std::ios::binary);
+    for (const auto& [name, hash] : job.files) {
+        std::string bytes;
+        if (!plain_name(name) || !read_whole_file(place.texts_dir() + "/" + hash, &bytes)) continue;
+        std::ofstream(folder + "/" + placed_name(name, job.listed), std::ios::binary) << bytes;
+    }
 }
 
 // Replays one record in this process and returns its games.
@@ -64,15 +123,12 @@ replay_outcome replay(const history_place& place, const replay_job& job, const g
                                      : std::string(folder_template);
     if (::mkdtemp(folder_pattern.data()) == nullptr) return out.error = "no scratch folder", out;
     const std::string folder = folder_pattern;
-    for (const auto& [name, hash] : job.files) {
-        std::string bytes;
-        if (!plain_name(name) || !read_whole_file(place.texts_dir() + "/" + hash, &bytes)) continue;
-        std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
-    }
+    lay_out(folder, place, job);
 
     game_watcher watcher("", "", job.record, [&](history_entry& entry) { out.games.push_back(entry); });
     pc::sim::options opts;
-    opts.script = text;
+    opts.parsed = &record;
+    opts.trace = false;  // the watcher hears what the game reports
     opts.idle_s = 1;
     opts.machine.working_dir = folder;
     opts.machine.capture_stdout = true;
@@ -81,6 +137,10 @@ replay_outcome replay(const history_place& place, const replay_job& job, const g
     if (record.detected) opts.machine.detected = *record.detected;
     opts.machine.file_opened = [&](const std::string& dos_name, const std::string& host_path) {
         watcher.file_opened(dos_name, host_path);
+    };
+    opts.machine.directory_listed = [&](const std::string& dos_template,
+                                        const std::vector<std::string>& names) {
+        watcher.directory_listed(dos_template, names);
     };
     std::vector<std::string> args = record.game_args.value_or(std::vector<std::string>{});
     std::vector<char*> argv{const_cast<char*>("DRIFTKEY")};
@@ -248,6 +308,22 @@ std::string first_difference(const json& kept, const json& replayed, const std::
     return path + ": kept " + kept.dump() + ", replayed " + replayed.dump();
 }
 
+// What is wrong with the kept text of this hash ("texts/<hash> is gone" or
+// "... is damaged"), or an empty string; each text read and hashed once.
+const std::string& text_problem(const history_place& place, const std::string& hash,
+                                std::map<std::string, std::string>* seen) {
+    const auto [at, added] = seen->emplace(hash, std::string());
+    if (!added) return at->second;
+    std::string bytes;
+    std::error_code code;
+    const std::string path = place.texts_dir() + "/" + hash;
+    if (!fs::is_regular_file(path, code) || !read_whole_file(path, &bytes))
+        at->second = "texts/" + hash + " is gone";
+    else if (sha256_hex(bytes) != hash)
+        at->second = "texts/" + hash + " is damaged: its bytes do not hash to its name";
+    return at->second;
+}
+
 unsigned core_count() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : cores;
@@ -276,29 +352,43 @@ verify_report verify_history(const history_place& place, const game_main& game, 
     std::vector<replay_job> jobs;
     std::map<std::string, std::size_t> job_of;
     std::size_t records_gone = 0;
+    std::map<std::string, std::string> texts_seen;
     for (std::size_t i = 0; i < history.entries.size(); ++i) {
         const history_entry& entry = history.entries[i];
         const std::size_t line = history.line_numbers[i];
+        // A name the keeper never writes could read a file out of the folder.
+        if (const std::string misnamed = misnamed_file(entry); !misnamed.empty()) {
+            report.findings.push_back({line, misnamed});
+            continue;
+        }
         std::error_code code;
         if (entry.record.empty() || !fs::is_regular_file(place.dir + "/" + entry.record, code)) {
             report.findings.push_back({line, "its record " + entry.record + " is gone"});
             ++records_gone;
             continue;
         }
-        std::string gone;
-        for (const auto& [name, hash] : entry.files) {
-            if (!fs::is_regular_file(place.texts_dir() + "/" + hash, code)) gone = hash;
+        std::string problem;
+        for (const auto& [name, hash] : entry.files)
+            if (const std::string& p = text_problem(place, hash, &texts_seen); !p.empty()) problem = p;
+        if (!entry.text.empty())
+            if (const std::string& p = text_problem(place, entry.text, &texts_seen); !p.empty()) problem = p;
+        if (!problem.empty()) {
+            report.findings.push_back({line, "its practice text " + problem});
+            continue;
         }
-        if (!entry.text.empty() && !fs::is_regular_file(place.texts_dir() + "/" + entry.text, code))
-            gone = entry.text;
-        if (!gone.empty()) {
-            report.findings.push_back({line, "its practice text texts/" + gone + " is gone"});
+        if (const std::string* misnamed = unlisted_name(entry)) {
+            const std::string shown = json(*misnamed).dump(-1, ' ', false, json::error_handler_t::replace);
+            report.findings.push_back({line, "its listing names " + shown + ", which is no plain file name"});
             continue;
         }
         auto [at, added] = job_of.emplace(entry.record, jobs.size());
-        if (added) jobs.push_back({entry.record, {}, {}});
+        if (added) jobs.push_back({entry.record, {}, {}, {}});
         replay_job& job = jobs[at->second];
         for (const auto& [name, hash] : entry.files) job.files.emplace(name, hash);
+        for (const listing_entry& listing : entry.listed) {
+            if (searches_current_folder(listing.dos_template))
+                job.listed.insert(listing.names.begin(), listing.names.end());
+        }
         job.entries.push_back(i);
     }
     if (!history.entries.empty() && records_gone == history.entries.size()) {

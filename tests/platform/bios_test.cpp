@@ -143,6 +143,31 @@ TEST(Runtime, ATwinkleCostsHalfAMillisecond) {
     EXPECT_EQ(cost_us, 500'000u);
 }
 
+// The machine is made afresh in place: a reset from the running machine's own
+// settings keeps them, and nothing else of the run before.
+TEST(Runtime, AResetFromTheRunningMachinesOwnSettingsKeepsThemAndNothingElse) {
+    machine_config config;
+    config.start_time_s = 1'000'000;
+    config.refused_allocations = {3, 5};
+    run(
+        [] {
+            open_vga();
+            srand(9);
+            putpixel(10, 10, 14);
+            return 0;
+        },
+        "", config);
+    reset_machine(the_machine().config, nullptr);
+    const machine& m = the_machine();
+    EXPECT_EQ(m.config.start_time_s, 1'000'000);
+    EXPECT_EQ(m.config.refused_allocations, (std::vector<int>{3, 5}));
+    EXPECT_EQ(m.now_us, 0u);
+    EXPECT_EQ(m.rand_state, 1u);
+    EXPECT_EQ(m.mode, screen_mode::text);
+    EXPECT_EQ(m.fb.at(10, 10), 0);
+    reset_machine({}, nullptr);
+}
+
 TEST(Runtime, RandIsDeterministicPerSeedAndSpreadOverItsRange) {
     std::vector<int> first, second;
     int low = 32767, high = 0;

@@ -49,6 +49,7 @@ history_entry drill_entry() {
     e.keys["a"] = {4, 1, {{"q", 1}}, 199.99, 239.958, 4};
     e.keys["f"] = {1, 0, {}, 0, 0, 0};
     e.files = {{"DRIFTKEY.DAT", e.text}};
+    e.listed = {{"*.DAT", {"DRIFTKEY.DAT", "notes.dat"}}, {"*.TXT", {}}};
     return e;
 }
 
@@ -96,6 +97,11 @@ TEST(HistoryLine, RefusesWhatIsNotAnEntry) {
         j["keys"].begin().value()["presses"] = presses;
         return j.dump();
     };
+    auto with_listed = [&](const char* listed) {
+        nlohmann::json j = nlohmann::json::parse(whole);
+        j["listed"] = nlohmann::json::parse(listed);
+        return j.dump();
+    };
     auto with_swaps = [&](const nlohmann::json& times) {
         nlohmann::json j = nlohmann::json::parse(whole);
         j["wrong_keys"]["q"] = times;
@@ -105,7 +111,9 @@ TEST(HistoryLine, RefusesWhatIsNotAnEntry) {
     for (const std::string& bad :
          {std::string("[1,2]"), whole.substr(0, whole.size() / 2), std::string("{\"format\":2}"),
           std::string("{\"format\":1,\"when\":3}"), std::string(""), with_count(2.5), with_count(1e300),
-          with_count(4294967296LL), with_count(-4294967296LL), with_swaps(1e300)}) {
+          with_count(4294967296LL), with_count(-4294967296LL), with_swaps(1e300),
+          with_listed(R"({"*.DAT":["A.DAT"]})"), with_listed(R"([{"template":"*.DAT","names":"A.DAT"}])"),
+          with_listed(R"([{"names":["A.DAT"]}])"), with_listed(R"([{"template":"*.DAT","names":[1]}])")}) {
         std::string error;
         EXPECT_FALSE(progress::from_json_line(bad, &entry, &error)) << bad;
         EXPECT_FALSE(error.empty());
@@ -215,6 +223,10 @@ TEST(History, TextsAreKeptOnceByTheirHash) {
     EXPECT_EQ(hash, progress::sha256_hex("the cat sat\n"));
     EXPECT_EQ(progress::store_text(place, "the cat sat\n", &error), hash);
     EXPECT_EQ(std::distance(fs::directory_iterator(place.texts_dir()), fs::directory_iterator()), 1);
+    EXPECT_EQ(read_file(place.texts_dir() + "/" + hash), "the cat sat\n");
+    // A text damaged to other bytes of the same size is written again whole.
+    std::ofstream(place.texts_dir() + "/" + hash, std::ios::binary | std::ios::trunc) << "the cat sad\n";
+    EXPECT_EQ(progress::store_text(place, "the cat sat\n", &error), hash);
     EXPECT_EQ(read_file(place.texts_dir() + "/" + hash), "the cat sat\n");
     fs::remove_all(place.dir);
 }

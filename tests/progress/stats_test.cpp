@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -255,12 +256,64 @@ TEST(StatsImport, ImportTwiceKeepsEachGameOnce) {
     EXPECT_EQ(second.records + second.texts, 0u);
     EXPECT_EQ(progress::read_history(place).entries.size(), 2u);
 
+    // A text damaged since, to bytes of the same size, is mended.
+    const std::string text_path = place.texts_dir() + "/" + progress::sha256_hex(text_bytes);
+    std::ofstream(text_path, std::ios::binary | std::ios::trunc) << std::string(text_bytes.size(), 'x');
+    progress::import_report third;
+    ASSERT_TRUE(progress::import_history(place, bundle, &third, &error)) << error;
+    EXPECT_EQ(third.texts, 1u);
+    EXPECT_EQ(read_file(text_path), text_bytes);
+
     // A game already kept here, brought back by another machine's history.
     const run_result again =
         run_stats("--history " + place.dir + " --import " + fixtures + "/history/history.jsonl");
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out + again.err, "");  // quiet on success
     EXPECT_EQ(progress::read_history(place).entries.size(), 6u);
+    fs::remove_all(dir);
+}
+
+TEST(StatsImport, TwoImportsAtOnceKeepEachGameOnce) {
+    // An export of many games, so that each import reads for a while between
+    // looking at the history and appending to it.
+    const std::string dir = scratch_dir();
+    const history_place place{dir + "/kept"};
+    const std::string history = read_file(fixtures + "/history/history.jsonl");
+    const nlohmann::json first = nlohmann::json::parse(history.substr(0, history.find('\n')));
+    constexpr int games = 400;
+    {
+        std::ofstream out(dir + "/export.jsonl", std::ios::binary);
+        for (int i = 0; i < games; ++i) {
+            nlohmann::json line = first;
+            line["record"] = "records/game-" + std::to_string(i) + ".rec";
+            out << line.dump() << "\n";
+        }
+    }
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    pid_t importers[2];
+    for (pid_t& importer : importers) {
+        importer = ::fork();
+        ASSERT_GE(importer, 0);
+        if (importer == 0) {
+            ::close(start[1]);
+            char go = 0;
+            (void)!::read(start[0], &go, 1);  // both start when the pipe closes
+            progress::import_report report;
+            std::string error;
+            std::_Exit(progress::import_history(place, dir + "/export.jsonl", &report, &error) ? 0 : 1);
+        }
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (pid_t importer : importers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(importer, &status, 0), importer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const progress::read_history_result read = progress::read_history(place);
+    EXPECT_EQ(read.entries.size(), static_cast<std::size_t>(games));
+    EXPECT_TRUE(read.warnings.empty());
     fs::remove_all(dir);
 }
 

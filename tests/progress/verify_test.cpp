@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -73,7 +75,10 @@ protected:
 
 void expect_findings(const progress::verify_report& report,
                      const std::vector<std::pair<std::size_t, std::string>>& wanted) {
-    ASSERT_EQ(report.findings.size(), wanted.size());
+    std::string found;
+    for (const progress::verify_finding& f : report.findings)
+        found += std::to_string(f.line_number) + ": " + f.message + "\n";
+    ASSERT_EQ(report.findings.size(), wanted.size()) << found;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         EXPECT_EQ(report.findings[i].line_number, wanted[i].first);
         EXPECT_NE(report.findings[i].message.find(wanted[i].second), std::string::npos)
@@ -125,6 +130,21 @@ TEST_F(Verify, AMissingRecordOrTextIsNamed) {
     expect_findings(verify(), {{1, "its record"}, {2, "practice text"}, {3, "practice text"}});
 }
 
+TEST_F(Verify, ATextWhoseBytesAreNotItsNameIsNamedDamaged) {
+    progress::history_entry entry;
+    std::string error;
+    ASSERT_TRUE(progress::from_json_line(lines_[0], &entry, &error)) << error;
+    const std::string path = place_.texts_dir() + "/" + entry.text;
+    std::string text = read_file(path);
+    ASSERT_FALSE(text.empty());
+    text[0] = static_cast<char>(text[0] ^ 1);  // the same size
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    // The three games share the text.
+    expect_findings(verify(), {{1, "texts/" + entry.text + " is damaged"},
+                               {2, "texts/" + entry.text + " is damaged"},
+                               {3, "texts/" + entry.text + " is damaged"}});
+}
+
 TEST_F(Verify, AHistoryWhoseRecordsAreGoneSaysSo) {
     fs::remove_all(place_.records_dir());
     const progress::verify_report report = verify();
@@ -147,6 +167,36 @@ TEST_F(Verify, AGarbledLineIsDamageButATornEndIsOnlyAWarning) {
     EXPECT_EQ(report.reproduced, 3u);
 }
 
+TEST_F(Verify, ANameReachingOutOfTheFolderIsNamedAndNeverRead) {
+    // Files outside the history that would reproduce its lines: a record and
+    // the practice text, each under a name that reaches out to it.
+    progress::history_entry entry;
+    std::string error;
+    ASSERT_TRUE(progress::from_json_line(lines_[0], &entry, &error)) << error;
+    const std::string outside = place_.dir + "-outside";
+    fs::create_directories(outside);
+    fs::copy_file(record_of(0), outside + "/game.rec");
+    fs::copy_file(place_.texts_dir() + "/" + entry.text, outside + "/text");
+    auto with = [&](std::size_t line, const std::string& from, const std::string& to) {
+        const std::size_t at = lines_[line].find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        lines_[line].replace(at, from.size(), to);
+    };
+    with(0, "\"record\":\"" + entry.record,
+         "\"record\":\"records/../../" + fs::path(outside).filename().string() + "/game.rec");
+    for (int i = 0; i < 2; ++i)
+        with(1, entry.text, "../../" + fs::path(outside).filename().string() + "/text");
+    with(2, "\"record\":\"records/",
+         "\"record\":\"" + outside + "/../" + fs::path(place_.dir).filename().string() + "/records/");
+    write_lines(place_, lines_);
+    const progress::verify_report report = verify();
+    expect_findings(report, {{1, "not a record's name: records/../../"},
+                             {2, "not a text's name: ../../"},
+                             {3, "not a record's name: /"}});
+    EXPECT_EQ(report.reproduced, 0u);
+    fs::remove_all(outside);
+}
+
 TEST_F(Verify, AnEditedRecordDoesNotReproduce) {
     // A key of the first line struck 10 ms later.
     std::string record = read_file(record_of(0));
@@ -159,4 +209,99 @@ TEST_F(Verify, AnEditedRecordDoesNotReproduce) {
     EXPECT_EQ(report.findings[0].line_number, 1u);
     EXPECT_NE(report.findings[0].message.find("does not reproduce"), std::string::npos)
         << report.findings[0].message;
+}
+
+namespace {
+
+// A game of SECOND.DAT chosen from a folder that holds other practice files,
+// which the chooser lists and the game never opens: the list costs the
+// machine time by its names, so a replay beside the opened texts alone
+// starts the game at another moment. second.dat is in lower case on the
+// host, as the chooser lists it; the game opens it as SECOND.DAT.
+class VerifyListing : public testing::Test {
+protected:
+    void SetUp() override {
+        scratch_ = scratch_dir();
+        const std::string folder = scratch_ + "/lessons";
+        fs::create_directory(folder);
+        fs::copy_file(GOLDEN_DIR "/GOLDEN.DAT", folder + "/GOLDEN.DAT");
+        fs::copy_file(GOLDEN_DIR "/SECOND.DAT", folder + "/second.dat");
+        for (const char* other : {"ALPHA.DAT", "Notes.dat", "ZED.DAT"})
+            std::ofstream(folder + "/" + other) << "x\n";
+        std::ofstream(scratch_ + "/play.txt") << "every 0us\n"
+                                                 "at 0.000005s key 0x1C0D\n"
+                                                 "at 7.100130s key 0x2D78\n"
+                                                 "at 8.200129s key 0x011B\n"
+                                                 "at 9.300149s key 0x0231\n"  // 1: the chooser
+                                                 "every 150ms\n"
+                                                 "wait 1s\n"
+                                                 "type \"second\\r\"\n"
+                                                 "wait 2s\n"
+                                                 "type \"2\"\n"
+                                                 "wait 2s\n"
+                                                 "type \"home row keys\\r\"\n"
+                                                 "wait 3s\n"
+                                                 "type \"n\"\n";
+        place_.dir = scratch_ + "/history";
+        const std::string command = std::string(DRIFTKEY_SIM) + " --dir " + folder + " --script " + scratch_ +
+                                    "/play.txt --history " + place_.dir + " -- GOLDEN.DAT >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        lines_ = history_lines(place_);
+        ASSERT_EQ(lines_.size(), 1u);
+        // The replays' scratch folders go here, where the test sees what
+        // they leave.
+        replays_ = scratch_ + "/replays";
+        fs::create_directory(replays_);
+        const char* tmp = std::getenv("TMPDIR");
+        if (tmp != nullptr) saved_tmpdir_ = tmp;
+        ::setenv("TMPDIR", replays_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_tmpdir_)
+            ::setenv("TMPDIR", saved_tmpdir_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        fs::remove_all(scratch_);
+    }
+
+    progress::verify_report verify() { return progress::verify_history(place_, driftkey::driftkey_main, 1); }
+
+    nlohmann::json line() const { return nlohmann::json::parse(lines_[0]); }
+
+    std::string scratch_;
+    std::string replays_;
+    std::optional<std::string> saved_tmpdir_;
+    progress::history_place place_;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace
+
+TEST_F(VerifyListing, TheChoosersListingIsKeptAndLaidOutForTheReplay) {
+    const nlohmann::json kept = line();
+    EXPECT_EQ(kept["file"], "SECOND.DAT");
+    EXPECT_EQ(kept["listed"], nlohmann::json::parse(R"([{"template":"*.DAT","names":
+        ["ALPHA.DAT","GOLDEN.DAT","Notes.dat","second.dat","ZED.DAT"]}])"));
+    const progress::verify_report report = verify();
+    EXPECT_TRUE(report.ok()) << report.findings.front().message;
+    EXPECT_EQ(report.reproduced, 1u);
+
+    // Without the listing (a line kept before it was), the replay lists two
+    // names and its game starts at another moment.
+    nlohmann::json old = kept;
+    old.erase("listed");
+    write_lines(place_, {old.dump()});
+    expect_findings(verify(), {{1, "has no game that starts at"}});
+}
+
+TEST_F(VerifyListing, AListedNameThatIsNoPlainFileNameIsRefused) {
+    for (const char* name : {"../ESCAPE.DAT", "..", "", "C:ESCAPE.DAT", "SUB/ESCAPE.DAT", "SUB\\ESCAPE.DAT",
+                             ".HIDDEN.DAT", "TAB\tNAME.DAT"}) {
+        nlohmann::json edited = line();
+        edited["listed"][0]["names"][0] = name;
+        write_lines(place_, {edited.dump()});
+        expect_findings(verify(), {{1, "which is no plain file name"}});
+    }
+    // No replay ran, so nothing was laid out anywhere.
+    EXPECT_TRUE(fs::is_empty(replays_));
 }

@@ -602,6 +602,12 @@ describe("the page's progress", () => {
     const report = runStats(["--history", history]);
     assert.equal(report.status, 0, report.stderr);
     assert.match(report.stdout, /SHORT\.DAT/);
+    // The page's disk holds the whole lesson set, which the chooser listed:
+    // the replay lists the same names and proves the game.
+    assert.ok(games[0].listed.some((l) => l.names.length > 2), JSON.stringify(games[0].listed));
+    const verified = runStats(["--history", history, "--verify"]);
+    assert.equal(verified.status, 0, `${verified.stdout}${verified.stderr}`);
+    assert.match(verified.stdout, /1 of 1 history lines reproduced/);
     assert.deepEqual(errors, []);
     await close(page);
 

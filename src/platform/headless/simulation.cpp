@@ -14,7 +14,9 @@ namespace pc::sim {
 result run(const options& opts, const std::function<int()>& program) {
     result out;
     script the_script;
-    if (!parse_script(opts.script, &the_script, &out.script_error)) {
+    if (opts.parsed != nullptr) {
+        the_script = *opts.parsed;
+    } else if (!parse_script(opts.script, &the_script, &out.script_error)) {
         out.status = 2;
         return out;
     }
@@ -27,7 +29,7 @@ result run(const options& opts, const std::function<int()>& program) {
         trace = line_output::create("the trace", opts.trace_path, &trace_error, &out.trace);
     if (trace == nullptr) trace = std::make_unique<line_output>("the trace", -1, &out.trace);
     machine_config config = opts.machine;
-    config.trace = trace.get();
+    config.trace = opts.trace ? trace.get() : nullptr;
     reset_machine(config, &host);
     the_machine().fb.mark_all_dirty();  // nothing presents here, so nothing tracks changes
     out.status = run_program(program);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/record.h"
 
 namespace pc::sim {
 
@@ -15,9 +16,15 @@ struct options {
     machine_config machine;
     // The key script's text (see docs/simulator.md).
     std::string script;
+    // The script already read (not owned), for a caller that read it itself
+    // to learn how the machine starts: script is then not read again.
+    const pc::script* parsed = nullptr;
     // Virtual seconds after the script's last command before the run is ended
     // with status 124.
     double idle_s = 30.0;
+    // Whether the run is traced at all: a caller that reads only what the
+    // program reports elsewhere spares the trace's cost.
+    bool trace = true;
     // Written when not empty: the trace, and the screen at the end as PNG.
     std::string trace_path;
     std::string final_shot_path;
@@ -27,7 +34,8 @@ struct result {
     int status = 0;
     // The standard-output mirror of the text screen.
     std::string stdout_text;
-    // The trace lines, whether or not trace_path was given.
+    // The trace lines, whether or not trace_path was given (none when the
+    // run is not traced).
     std::string trace;
     // The text screen at the end, as UTF-8 lines without trailing blanks.
     std::string text_dump;

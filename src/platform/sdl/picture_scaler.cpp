@@ -81,6 +81,21 @@ void picture_scaler::paint(const std::uint8_t* pixels, rect r, const std::uint32
     const int first_col = column_start_[r.left];
     const int end_col = column_start_[r.right + 1];
     const std::size_t row_bytes = static_cast<std::size_t>(end_col - first_col) * sizeof(std::uint32_t);
+    if (r.left == r.right) {
+        // One picture column (a twinkling star is one pixel): its window
+        // pixels are of one colour a row, filled without the column table.
+        const int width = end_col - first_col;
+        for (int sy = r.top; sy <= r.bottom; ++sy) {
+            const std::uint32_t colour =
+                palette[pixels[static_cast<std::ptrdiff_t>(sy) * picture_w_ + r.left] & 15];
+            std::uint32_t* row = dest +
+                                 static_cast<std::ptrdiff_t>(area_.y + row_start_[sy]) * dest_pitch_px +
+                                 area_.x + first_col;
+            for (int wy = row_start_[sy]; wy < row_start_[sy + 1]; ++wy, row += dest_pitch_px)
+                std::fill_n(row, width, colour);
+        }
+        return;
+    }
     for (int sy = r.top; sy <= r.bottom; ++sy) {
         const int first_row = row_start_[sy];
         const int end_row = row_start_[sy + 1];

@@ -11,6 +11,8 @@
 #include <poll.h>
 #include <string_view>
 #include <strings.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <SDL_syswm.h>
 
@@ -150,6 +152,13 @@ std::unique_ptr<window_backend> window_backend::open(realtime::observer* watcher
     if (SDL_GetWindowWMInfo(b->presenter_->window(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
         b->x_display_ = info.info.x11.display;
         b->x_fd_ = ConnectionNumber(info.info.x11.display);
+        b->x_epoll_ = epoll_create1(EPOLL_CLOEXEC);
+        epoll_event watch{};
+        watch.events = EPOLLIN;
+        if (b->x_epoll_ >= 0 && epoll_ctl(b->x_epoll_, EPOLL_CTL_ADD, b->x_fd_, &watch) != 0) {
+            ::close(b->x_epoll_);
+            b->x_epoll_ = -1;
+        }
         take_connection_loss();
     }
 
@@ -180,6 +189,8 @@ window_backend::~window_backend() { close(); }
 
 void window_backend::close() {
     give_back_stop_signals();
+    if (x_epoll_ >= 0) ::close(x_epoll_);
+    x_epoll_ = -1;
     if (speaker_ != nullptr) speaker_->finish();
     speaker_.reset();
     presenter_.reset();
@@ -213,7 +224,10 @@ void window_backend::end_on_signal() {
 
 void window_backend::take_in(key_actions actions, std::uint32_t timestamp_ms) {
     // The host's own key acts at once; it never reaches the machine.
-    if (actions.toggle_fullscreen) presenter_->toggle_fullscreen();
+    if (actions.toggle_fullscreen) {
+        presenter_->toggle_fullscreen();
+        sdl_queue_empty_ = false;  // SDL queues the window's events of it itself
+    }
     std::size_t kept = 0;
     for (const std::uint16_t word : actions.words) {
         if (keys_waiting() + arrived_words_ + static_cast<int>(kept) < bios_usable_keys) {
@@ -272,6 +286,10 @@ void window_backend::handle(const SDL_Event& event) {
 bool window_backend::host_input_pending() const {
     if (x_fd_ < 0) return true;                                       // no connection to watch: always pump
     if (QLength(static_cast<Display*>(x_display_)) > 0) return true;  // read already, not yet taken
+    if (socket_ready_) return true;                                   // the last wait or present saw it
+    // A wait on the connection follows at once: it ends at once if anything
+    // is there, so it needs no look of its own first.
+    if (wait_follows_) return false;
     pollfd socket{x_fd_, POLLIN, 0};
     return poll(&socket, 1, 0) > 0;
 }
@@ -281,10 +299,16 @@ bool window_backend::pump() {
     // it runs when the connection has input, and now and then for SDL's own
     // events.
     const std::uint64_t wall_us = realtime::wall_now_us();
+    if (presenter_->take_input_seen()) socket_ready_ = true;
     if (host_input_pending() || wall_us - last_full_pump_wall_us_ >= full_pump_period_us) {
         SDL_PumpEvents();
         last_full_pump_wall_us_ = wall_us;
+        socket_ready_ = false;
+        sdl_queue_empty_ = false;
     }
+    // Only SDL's pump fills its queue (here, on this thread), and what it
+    // queued is all taken below: an empty queue needs no look.
+    if (sdl_queue_empty_ && arrived_.empty()) return false;
     SDL_Event event;
     // The window's own events (close, resize, exposure) at once, whatever
     // keys wait before them.
@@ -292,6 +316,7 @@ bool window_backend::pump() {
     // Every keyboard event is taken in as it comes, and what the BIOS
     // buffer will have no room for is dropped then.
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_LASTEVENT) == 1) handle(event);
+    sdl_queue_empty_ = true;
     // One change to the keyboard (a key or a shift change) per millisecond
     // of machine time: a program that reads a key and then the shift flags
     // sees the flags of that key's moment, even when the host hands over a
@@ -312,24 +337,37 @@ bool window_backend::pump() {
 bool window_backend::wait_host(std::uint64_t until_wall_us) {
     const std::uint64_t wall_us = realtime::wall_now_us();
     if (wall_us >= until_wall_us) return false;
-    if (SDL_HasEvents(SDL_QUIT, SDL_LASTEVENT)) return true;  // host events to take in
+    if (!sdl_queue_empty_ && SDL_HasEvents(SDL_QUIT, SDL_LASTEVENT)) return true;  // host events to take in
     if (!schedule_.keys_held() && !arrived_.empty()) return true;
     const std::uint64_t left_us = until_wall_us - wall_us;
     if (x_fd_ >= 0) {
         if (QLength(static_cast<Display*>(x_display_)) > 0) return true;
-        // One system call both sleeps and watches the connection.
+        // One system call both sleeps and watches the connection: an epoll
+        // set made once, so that the wait does not join the socket's queue
+        // of waiters anew every frame.
         pollfd socket{x_fd_, POLLIN, 0};
         const timespec timeout{static_cast<time_t>(left_us / 1'000'000),
                                static_cast<long>(left_us % 1'000'000) * 1000};
-        const int ready = ppoll(&socket, 1, &timeout, nullptr);
+        int ready = -1;
+        if (x_epoll_ >= 0) {
+            epoll_event event{};
+            ready = epoll_pwait2(x_epoll_, &event, 1, &timeout, nullptr);
+            if (ready < 0 && errno == ENOSYS) {  // a kernel before 5.11
+                ::close(x_epoll_);
+                x_epoll_ = -1;
+            }
+        }
+        if (x_epoll_ < 0) ready = ppoll(&socket, 1, &timeout, nullptr);
         // A signal cuts the wait short: SDL's own pump turns it into a quit.
         if (ready < 0 && errno == EINTR) last_full_pump_wall_us_ = 0;
+        if (ready > 0) socket_ready_ = true;
         return ready != 0;
     }
     if (schedule_.keys_held()) {
         realtime::sleep_until_wall_us(wall_us + std::min(left_us, held_slice_us));
     } else {
         SDL_WaitEventTimeout(nullptr, static_cast<int>((left_us + 999) / 1000));
+        sdl_queue_empty_ = false;  // it pumps
     }
     return true;
 }
@@ -370,7 +408,13 @@ std::uint64_t window_backend::on_deadline(std::uint64_t now_us) {
     // comes (a key already queued ends it at once). Keyboard events left
     // queued behind a change are taken a millisecond on. While a key's
     // effect is drawn it does not wait: the effect is shown once drawn.
-    if (!schedule_.effect_pending()) loop_.keep_pace(now_us);
+    if (!schedule_.effect_pending()) {
+        // Ahead of the host's clock, the pace's first look for input is the
+        // wait on the connection itself (one system call a frame, not two).
+        wait_follows_ = realtime::wall_now_us() < loop_.wall_due_us(now_us);
+        loop_.keep_pace(now_us);
+        wait_follows_ = false;
+    }
     return schedule_.next_deadline_us(now_us, !arrived_.empty());
 }
 

@@ -80,7 +80,16 @@ private:
     // window is on X: watching the socket is far cheaper than SDL's pump.
     void* x_display_ = nullptr;
     int x_fd_ = -1;
+    int x_epoll_ = -1;  // an epoll set of x_fd_ alone, -1 without one
     std::uint64_t last_full_pump_wall_us_ = 0;
+    // The last wait ended with the connection readable, not yet pumped.
+    bool socket_ready_ = false;
+    // At a deadline ahead of the host's clock: a wait on the connection
+    // follows the pace's first look for input.
+    bool wait_follows_ = false;
+    // Everything SDL's last pump queued has been taken (SDL queues events
+    // only in its pump).
+    bool sdl_queue_empty_ = false;
     // The frames, a key's present, and one change to the keyboard (a key or
     // a shift change) per millisecond of machine time: after one, further
     // keyboard events wait in SDL's queue until the machine clock has moved

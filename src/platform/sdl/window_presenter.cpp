@@ -138,7 +138,7 @@ void window_presenter::present_to_x11(const picture& pic, const std::vector<rect
     for (int i = 0; i < 16; ++i) palette_native_[i] = x11_->native(palette_rgb_[i]);
     paint(pic, changed, whole, x11_->pixels(), x11_->pitch_px(), x11_->native(0));
     for (const SDL_Rect& r : update_rects_) x11_->send({r.x, r.y, r.w, r.h});
-    x11_->flush();
+    if (x11_->flush()) input_seen_ = true;
     needs_whole_ = false;
 }
 

@@ -42,6 +42,14 @@ public:
     void present(const picture& pic, const std::vector<rect>& changed, bool whole);
     // Whether the next present must repaint everything whatever changed.
     bool needs_whole() const { return needs_whole_; }
+    // Whether the host sent input by the time of a present since the last
+    // call: its events may wait in the X connection's own queue, where a
+    // wait on the socket does not see them, until SDL's next pump.
+    bool take_input_seen() {
+        const bool seen = input_seen_;
+        input_seen_ = false;
+        return seen;
+    }
 
     // A window event: a new size or an exposure means a whole repaint.
     void on_window_event(const SDL_WindowEvent& event);
@@ -70,6 +78,7 @@ private:
     std::unique_ptr<x11_framebuffer> x11_;
     bool use_texture_ = false;
     bool needs_whole_ = true;
+    bool input_seen_ = false;
 
     // The picture the scaler is set up for, and the palette as the window's
     // pixel format has it.

@@ -7,6 +7,7 @@
 #include <X11/extensions/XShm.h>
 #include <algorithm>
 #include <bit>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
@@ -194,6 +195,16 @@ void x11_framebuffer::send(const window_rect& r) {
         XCB_IMAGE_FORMAT_Z_PIXMAP, 0, static_cast<xcb_shm_seg_t>(x_->segment.shmseg), 0);
 }
 
-void x11_framebuffer::flush() { xcb_flush(x_->connection); }
+bool x11_framebuffer::flush() {
+    // The protocol library's flush reads what the server has sent when the
+    // connection is readable as it writes, into a queue of its own that
+    // neither a wait on the socket nor the X library's queue shows (a key
+    // struck while the frame was drawn would wait for SDL's pump of once a
+    // second): what is there is noted first, for the caller to pump.
+    pollfd socket{xcb_get_file_descriptor(x_->connection), POLLIN, 0};
+    const bool input = poll(&socket, 1, 0) > 0;
+    xcb_flush(x_->connection);
+    return input;
+}
 
 }  // namespace pc::sdl

@@ -47,9 +47,10 @@ public:
     // copies it when it gets to the request, which may be after later
     // writes: write pixels only where a send follows.
     void send(const window_rect& r);
-    // Hands what was sent to the server, without waiting for it and without
-    // reading the connection for events (SDL reads them when it pumps).
-    void flush();
+    // Hands what was sent to the server, without waiting for it. True when
+    // the server had sent something (events) by then: the protocol library
+    // may have read it into its own queue, which only a pump of SDL's takes.
+    bool flush();
 
 private:
     struct x11_state;

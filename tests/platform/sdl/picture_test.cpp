@@ -135,8 +135,15 @@ TEST(PictureScaler, ChangedRectanglesMatchAWholePaint) {
     scaler.configure(720, 348, area);
     window_buffer whole(1111, 777), pieces(1111, 777);
     scaler.paint(picture.data(), {0, 0, 719, 347}, palette, whole.px.data(), whole.w);
-    const rect rects[] = {
-        {0, 0, 359, 173}, {360, 0, 719, 173}, {0, 174, 719, 347}, {-5, -5, 3, 3}, {700, 340, 800, 400}};
+    const rect rects[] = {{0, 0, 359, 173},
+                          {360, 0, 719, 173},
+                          {0, 174, 719, 347},
+                          {-5, -5, 3, 3},
+                          {700, 340, 800, 400},
+                          // One column: single pixels (a twinkle), a whole column, the last one.
+                          {5, 7, 5, 7},
+                          {361, 0, 361, 347},
+                          {719, 100, 719, 102}};
     for (const rect& r : rects) {
         window_buffer one(1111, 777);
         scaler.paint(picture.data(), r, palette, one.px.data(), one.w);
