@@ -31,13 +31,13 @@ TEST(FrameClock, WaitsForTheNextFrameUpToAFrameAheadElseOnATimer) {
         std::uint64_t timer_us;
     };
     const case_ cases[] = {
-        {116'666, 100'500, false, 0},       // come: no wait
-        {110'000, 100'500, false, 0},       // passed
-        {116'667, 100'500, true, 1},        // just ahead: the next frame
-        {133'332, 100'500, true, 16'666},   // a frame ahead: still the next frame
-        {133'333, 100'500, false, 1},       // further: a timer to a frame short of it
-        {500'000, 100'500, false, 366'668}, // a long wait
-        {150'000, 140'000, true, 10'000},   // between frames, on the host's clock
+        {116'666, 100'500, false, 0},        // come: no wait
+        {110'000, 100'500, false, 0},        // passed
+        {116'667, 100'500, true, 1},         // just ahead: the next frame
+        {133'332, 100'500, true, 16'666},    // a frame ahead: still the next frame
+        {133'333, 100'500, false, 1},        // further: a timer to a frame short of it
+        {500'000, 100'500, false, 366'668},  // a long wait
+        {150'000, 140'000, true, 10'000},    // between frames, on the host's clock
     };
     for (const case_& c : cases) {
         const frame_clock::wait wait = clock.wait_until(c.until_us, c.host_us);
