@@ -3,11 +3,14 @@
 //   - first frame: from the navigation's start to the first picture on the
 //     canvas, from a local server and from file:// (median and worst of N);
 //   - CPU of one core, renderer and GPU processes apart, while the welcome
-//     notice waits (text screen) and while the title's stars twinkle;
+//     notice waits (text screen) and while the title's stars twinkle, against
+//     a bare canvas of the title's size and scale that changes a pixel each
+//     animation frame (the floor: what any canvas animated at the display's
+//     rate costs), by turns in rounds, min / median / max and as ratios;
 //   - key to canvas: from a key event's time stamp to the end of the first
 //     present after the machine took it in, on the warm-up's keyboard and on
 //     the falling line (its first line typed right).
-// Usage: node bench/web/figures.mjs [BUILD_DIR] [--loads N] [--cpu-s S] [--keys N]
+// Usage: node bench/web/figures.mjs [BUILD_DIR] [--loads N] [--cpu-s S] [--rounds N] [--keys N]
 import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
 import http from "node:http";
@@ -28,6 +31,7 @@ const build = resolve(argv[0] && !argv[0].startsWith("--") ? argv[0] : join(root
 const pageDir = join(build, "web/page");
 const loads = option("--loads", 10);
 const cpuS = option("--cpu-s", 10);
+const rounds = option("--rounds", 3);
 const keyCount = option("--keys", 60);
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
@@ -38,8 +42,42 @@ const median = (xs) => {
 const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
 const ms = (x) => `${x.toFixed(1)} ms`;
 
+// The floor: a bare canvas of the size and CSS scale given in the address,
+// a pixel of it put (putImageData, as the page puts its pictures) each
+// animation frame.
+const barePage = `<!DOCTYPE html>
+<html><head><meta charset="utf-8"><style>
+  html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
+  body { display: flex; align-items: center; justify-content: center; }
+  canvas { display: block; image-rendering: pixelated; image-rendering: crisp-edges; background: #000; }
+</style></head><body><canvas id="screen"></canvas><script>
+  const q = new URLSearchParams(location.search);
+  const canvas = document.getElementById("screen");
+  canvas.width = Number(q.get("w"));
+  canvas.height = Number(q.get("h"));
+  canvas.style.width = q.get("cssw");
+  canvas.style.height = q.get("cssh");
+  const context = canvas.getContext("2d", { alpha: false });
+  const dot = context.createImageData(1, 1);
+  window.driftkey = { frames: 0 };
+  let seed = 1;
+  function frame() {
+    seed = (seed * 1103515245 + 12345) >>> 0;
+    const colour = seed >>> 8;
+    dot.data.set([colour & 255, (colour >> 8) & 255, (colour >> 16) & 255, 255]);
+    context.putImageData(dot, seed % canvas.width, (seed >>> 12) % canvas.height);
+    window.driftkey.frames++;
+    requestAnimationFrame(frame);
+  }
+  requestAnimationFrame(frame);
+</script></body></html>`;
+
 const server = http.createServer((request, response) => {
   const name = new URL(request.url, "http://localhost").pathname.replace(/^\/+/, "") || "index.html";
+  if (name === "bare.html") {
+    response.writeHead(200, { "content-type": "text/html" }).end(barePage);
+    return;
+  }
   const type = name.endsWith(".html") ? "text/html" : "text/javascript";
   let body = null;
   try {
@@ -51,8 +89,10 @@ const server = http.createServer((request, response) => {
   response.writeHead(200, { "content-type": type }).end(body);
 });
 await new Promise((done) => server.listen(0, "127.0.0.1", done));
-const base = `http://127.0.0.1:${server.address().port}/index.html`;
+const origin = `http://127.0.0.1:${server.address().port}`;
+const base = `${origin}/index.html`;
 
+let lastPage = null;
 const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
   headless: true,
@@ -67,9 +107,9 @@ async function open(url) {
   return page;
 }
 
-// The processes of the browser, by kind, with their CPU ticks so far.
+// The processes of the browser, each with its kind and its CPU ticks so far.
 function processes() {
-  const ticks = {};
+  const ticks = new Map();
   const top = browser.process().pid;
   const children = (pid) => {
     try {
@@ -86,7 +126,7 @@ function processes() {
       const kind = /--type=renderer/.test(cmd) ? "renderer" : /--type=gpu-process/.test(cmd) ? "gpu" : "other";
       const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
       const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      ticks[kind] = (ticks[kind] || 0) + Number(fields[11]) + Number(fields[12]);
+      ticks.set(pid, { kind, ticks: Number(fields[11]) + Number(fields[12]) });
     } catch {
       // gone meanwhile
     }
@@ -94,18 +134,38 @@ function processes() {
   return ticks;
 }
 
-async function cpu(label) {
+// The share of one core each kind of process took over the next cpuS seconds.
+async function cpu() {
   const hz = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
   const before = processes();
   const start = performance.now();
   await sleep(cpuS * 1000);
   const after = processes();
   const seconds = (performance.now() - start) / 1000;
-  const share = (kind) => (((after[kind] || 0) - (before[kind] || 0)) / hz / seconds) * 100;
-  console.log(
-    `${label}: renderer ${share("renderer").toFixed(2)} %, GPU process ${share("gpu").toFixed(2)} %, ` +
-      `the rest ${share("other").toFixed(2)} % of one core`,
-  );
+  // What each process took meanwhile; one that started meanwhile took all
+  // its ticks then, and one gone meanwhile is not counted.
+  const took = { renderer: 0, gpu: 0, other: 0 };
+  for (const [pid, now] of after) took[now.kind] += now.ticks - (before.get(pid)?.ticks || 0);
+  const share = (kind) => (took[kind] / hz / seconds) * 100;
+  return { renderer: share("renderer"), gpu: share("gpu"), other: share("other") };
+}
+
+const kinds = [["renderer", "renderer"], ["gpu", "GPU process"], ["other", "the rest"]];
+const spread = (xs, unit = "") =>
+  `${median(xs).toFixed(2)}${unit} (${Math.min(...xs).toFixed(2)}–${Math.max(...xs).toFixed(2)})`;
+function cpuLine(label, shares) {
+  const parts = kinds.map(([kind, name]) => `${name} ${spread(shares.map((s) => s[kind]), " %")}`);
+  console.log(`${label}: ${parts.join(", ")} of one core`);
+}
+// A screen's figures over the floor's of the same rounds: the ratio of the
+// medians, and the spread of the rounds' own ratios.
+function ratioLine(label, shares, floors) {
+  const parts = kinds.slice(0, 2).map(([kind, name]) => {
+    const ratios = shares.map((s, i) => s[kind] / floors[i][kind]);
+    const ofMedians = median(shares.map((s) => s[kind])) / median(floors.map((s) => s[kind]));
+    return `${name} ${ofMedians.toFixed(2)}× (rounds ${Math.min(...ratios).toFixed(2)}–${Math.max(...ratios).toFixed(2)})`;
+  });
+  console.log(`${label} over the bare canvas: ${parts.join(", ")}`);
 }
 
 console.log("== First frame after navigation (%d loads each)", loads);
@@ -119,14 +179,45 @@ for (const [label, url] of [["local server", base], ["file://", `file://${pageDi
   console.log(`${label}: median ${ms(median(firsts))}, worst ${ms(Math.max(...firsts))}`);
 }
 
-console.log("== CPU while a screen waits (%d s each)", cpuS);
-{
-  const page = await open(base);
-  await cpu("welcome notice (text screen, key read)");
+console.log("== CPU while a screen waits, against a bare canvas (%d rounds of %d s each, by turns)", rounds, cpuS);
+// The title's canvas, its size and CSS scale, for the bare one.
+async function titleCanvas(page) {
   await page.keyboard.press("Enter");
-  await sleep(1500);
-  await cpu("title prompt (stars twinkling)");
-
+  await page.waitForFunction(() => document.getElementById("screen").height >= 480, { timeout: 10000 });
+  // The title grown, its prompt up, and the speaker silent long enough for
+  // the page to have suspended its audio: the screen as it stays.
+  await sleep(2500);
+  return page.evaluate(() => {
+    const c = document.getElementById("screen");
+    return { w: c.width, h: c.height, cssw: c.style.width, cssh: c.style.height };
+  });
+}
+{
+  const floors = [], welcomes = [], titles = [];
+  // The bare canvas takes the title's size from a look at it first.
+  const look = await open(base);
+  let size = await titleCanvas(look);
+  await look.close();
+  for (let round = 0; round < rounds; ++round) {
+    const bare = await open(`${origin}/bare.html?${new URLSearchParams(size)}`);
+    floors.push(await cpu());
+    await bare.close();
+    const page = await open(base);
+    welcomes.push(await cpu());
+    size = await titleCanvas(page);
+    titles.push(await cpu());
+    // The last round's page goes on to the keys.
+    if (round < rounds - 1) await page.close();
+    else lastPage = page;
+  }
+  console.log(`(the title's canvas: ${size.w}×${size.h} shown at ${size.cssw}×${size.cssh})`);
+  cpuLine("bare canvas, a pixel a frame (the floor)", floors);
+  cpuLine("welcome notice (text screen, key read)", welcomes);
+  cpuLine("title prompt (stars twinkling)", titles);
+  ratioLine("title prompt", titles, floors);
+}
+{
+  const page = lastPage;
   console.log("== Key to canvas (%d keys on the warm-up's keyboard, a line's on the falling line)", keyCount);
   const typeKeys = async (label, letters, count) => {
     await page.evaluate(() => (window.driftkey.keyToCanvasMs.length = 0));

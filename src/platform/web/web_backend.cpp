@@ -8,6 +8,7 @@
 #include <emscripten.h>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "platform/host/host_clock.h"
@@ -17,11 +18,13 @@ namespace {
 
 // clang-format off
 EM_JS(void, page_resize, (int width, int height), { Module.page.resize(width, height); });
-EM_JS(void, page_present, (const std::uint8_t* pixels, int width, int left, int top, int right, int bottom,
+// A picture's changed rectangles (count of them, each left, top, right and
+// bottom, inclusive) of a picture of palette indices, in one call.
+EM_JS(void, page_present, (const std::uint8_t* pixels, int width, const int* rects, int count,
                            const std::uint32_t* palette), {
-    Module.page.present(HEAPU8, pixels, width, left, top, right, bottom, HEAPU32.subarray(palette >> 2, (palette >> 2) + 16));
+    Module.page.present(HEAPU8, pixels, width, HEAP32.subarray(rects >> 2, (rects >> 2) + 4 * count),
+                        HEAPU32.subarray(palette >> 2, (palette >> 2) + 16));
 });
-EM_JS(void, page_presented, (), { Module.page.presented(); });
 // The next keyboard event the page has queued: its code and key as UTF-8
 // into the buffers given, and its state as bits (see web_backend::take_keys);
 // -1 when none waits.
@@ -29,9 +32,14 @@ EM_JS(int, page_next_key, (char* code, int code_size, char* key, int key_size), 
     return Module.page.nextKey((c, k) => { stringToUTF8(c, code, code_size); stringToUTF8(k, key, key_size); });
 });
 EM_JS(int, page_keys_waiting, (), { return Module.page.keysWaiting(); });
-// Yields to the browser for up to ms milliseconds; a key event ends the
-// wait sooner when wake_on_key.
-EM_ASYNC_JS(void, page_yield, (double ms, int wake_on_key), { await Module.page.yield(ms, wake_on_key); });
+// Yields to the browser until its next animation frame when frame (for up
+// to ms milliseconds where the page has no frames), else for up to ms
+// milliseconds; a key event ends the wait sooner when wake_on_key. Answers
+// the start of the animation frame that ended the wait (milliseconds on the
+// host's monotonic clock), 0 when none did.
+EM_ASYNC_JS(double, page_yield, (double ms, int wake_on_key, int frame), {
+    return await Module.page.yield(ms, wake_on_key, frame);
+});
 EM_JS(void, page_speaker, (double due_ms, double hz), { Module.page.speaker(due_ms, hz); });
 EM_JS(void, page_ended, (int status), { Module.page.ended(status); });
 EM_JS(void, page_history_kept, (), { Module.page.historyKept(); });
@@ -63,6 +71,9 @@ double pit_tone_hz(int freq_hz) {
 }
 
 double to_ms(std::uint64_t us) { return static_cast<double>(us) / 1000.0; }
+
+// The canvas's rectangles are the machine's, handed to the page as ints.
+static_assert(sizeof(pc::rect) == 4 * sizeof(int) && std::is_standard_layout_v<pc::rect>);
 
 }  // namespace
 
@@ -142,14 +153,25 @@ bool web_backend::take_input(bool key_wait) {
     return changed;
 }
 
+std::uint64_t web_backend::wall_us() const { return frames_.now_us(realtime::wall_now_us()); }
+
 bool web_backend::wait_input(std::uint64_t until_wall_us, bool key_wait) {
-    // A yield ends late more often than not (a nested timer waits 4 ms at
-    // the least): the machine is behind then, and runs on until the next
-    // frame's yield makes it up. A key wait yields even when due, for the
-    // page to run.
-    const std::uint64_t wall_us = realtime::wall_now_us();
+    // The machine ahead of the page's clock waits for the next animation
+    // frame, where the browser draws (see frame_clock.h). A key wait, which
+    // wakes for the cursor and the clock, waits on a timer, which ends late
+    // more often than not (a nested timer waits 4 ms at the least): the
+    // clock the machine follows is the host's all the same. A key wait
+    // yields even when due, for the page to run.
     const bool wake_on_key = key_wait || !schedule_.keys_held();
-    page_yield(until_wall_us > wall_us ? to_ms(until_wall_us - wall_us) : 0, wake_on_key ? 1 : 0);
+    const std::uint64_t host_us = realtime::wall_now_us();
+    frame_clock::wait wait{false, 0};
+    if (!key_wait) {
+        wait = frames_.wait_until(until_wall_us, host_us);
+    } else if (const std::uint64_t now_us = frames_.now_us(host_us); until_wall_us > now_us) {
+        wait.timer_us = until_wall_us - now_us;
+    }
+    const double began_ms = page_yield(to_ms(wait.timer_us), wake_on_key ? 1 : 0, wait.for_frame ? 1 : 0);
+    if (began_ms > 0) frames_.frame_began(static_cast<std::uint64_t>(began_ms * 1000.0));
     return true;
 }
 
@@ -202,12 +224,10 @@ void web_backend::show(const std::uint8_t* pixels, int width, int height, const 
         page_resize(width, height);
         whole = true;
     }
-    if (whole) {
-        page_present(pixels, width, 0, 0, width - 1, height - 1, canvas);
-    } else {
-        for (const rect& r : rects) page_present(pixels, width, r.left, r.top, r.right, r.bottom, canvas);
-    }
-    page_presented();
+    const rect all{0, 0, width - 1, height - 1};
+    const rect* first = whole ? &all : rects.data();
+    const int count = whole ? 1 : static_cast<int>(rects.size());
+    if (count > 0) page_present(pixels, width, reinterpret_cast<const int*>(first), count, canvas);
 }
 
 void web_backend::draw_text_screen(bool whole) {

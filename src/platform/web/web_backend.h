@@ -2,9 +2,11 @@
 // monitor, its keyboard events the PC's keyboard, WebAudio the speaker. It
 // paces the machine as the window does: the machine runs ahead of the
 // host's clock to the next frame boundary, presents the picture of that
-// moment, and yields to the browser until the host's clock gets there or a
-// key comes. Yielding is the only way a page waits: the program is
-// suspended (ASYNCIFY) and resumed by a timer or a key event.
+// moment, and yields to the browser until the clock gets there or a key
+// comes; the clock it keeps pace with is the page's frame clock, so that it
+// runs in the browser's animation frames, once a frame (frame_clock.h).
+// Yielding is the only way a page waits: the program is suspended
+// (ASYNCIFY) and resumed by an animation frame, a timer or a key event.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "platform/host/text_raster.h"
 #include "platform/host/waiting_keys.h"
 #include "platform/machine.h"
+#include "platform/web/frame_clock.h"
 #include "platform/web/web_keys.h"
 
 namespace pc::web {
@@ -38,6 +41,7 @@ private:
     // changed the machine's keyboard.
     bool take_keys();
     // The real-time loop's side of the host (see host_loop.h).
+    std::uint64_t wall_us() const override;
     bool take_input(bool key_wait) override;
     bool wait_input(std::uint64_t until_wall_us, bool key_wait) override;
     std::uint64_t idle(std::uint64_t now_us) override;
@@ -55,6 +59,7 @@ private:
     // the shift flags sees those of that key's moment, however many events
     // the page has queued.
     realtime::present_schedule schedule_{realtime::frame_period_us(60)};
+    frame_clock frames_{schedule_.frame_period_us()};
     std::vector<rect> changed_;
     // The canvas's size now: a new size repaints the whole picture.
     int shown_width_ = 0;
