@@ -2,9 +2,9 @@
 // tests run it:
 //   - first frame: from the navigation's start to the first picture on the
 //     canvas, from a local server and from file:// (median and worst of N);
-//   - CPU of one core, renderer and GPU processes apart, while the welcome
-//     notice waits (text screen) and while the title's stars twinkle, against
-//     a bare canvas of the title's size and scale that changes a pixel each
+//   - CPU of one core, renderer (and its main thread) and GPU processes
+//     apart, while the welcome notice waits (text screen) and while the
+//     title's stars twinkle, against a bare canvas of the title's size and scale that changes a pixel each
 //     animation frame (the floor: what any canvas animated at the display's
 //     rate costs), by turns in rounds, min / median / max and as ratios;
 //   - key to canvas: from a key event's time stamp to the end of the first
@@ -127,6 +127,13 @@ function processes() {
       const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
       const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
       ticks.set(pid, { kind, ticks: Number(fields[11]) + Number(fields[12]) });
+      // The renderer's main thread (the page's script, its canvas calls, its
+      // WebAssembly), apart from the renderer's compositor and workers.
+      if (kind === "renderer") {
+        const main = readFileSync(`/proc/${pid}/task/${pid}/stat`, "utf8");
+        const mainFields = main.slice(main.lastIndexOf(")") + 2).split(" ");
+        ticks.set(`${pid}/main`, { kind: "main", ticks: Number(mainFields[11]) + Number(mainFields[12]) });
+      }
     } catch {
       // gone meanwhile
     }
@@ -144,13 +151,13 @@ async function cpu() {
   const seconds = (performance.now() - start) / 1000;
   // What each process took meanwhile; one that started meanwhile took all
   // its ticks then, and one gone meanwhile is not counted.
-  const took = { renderer: 0, gpu: 0, other: 0 };
+  const took = { renderer: 0, gpu: 0, other: 0, main: 0 };
   for (const [pid, now] of after) took[now.kind] += now.ticks - (before.get(pid)?.ticks || 0);
   const share = (kind) => (took[kind] / hz / seconds) * 100;
-  return { renderer: share("renderer"), gpu: share("gpu"), other: share("other") };
+  return { renderer: share("renderer"), gpu: share("gpu"), other: share("other"), main: share("main") };
 }
 
-const kinds = [["renderer", "renderer"], ["gpu", "GPU process"], ["other", "the rest"]];
+const kinds = [["renderer", "renderer"], ["main", "its main thread"], ["gpu", "GPU process"], ["other", "the rest"]];
 const spread = (xs, unit = "") =>
   `${median(xs).toFixed(2)}${unit} (${Math.min(...xs).toFixed(2)}–${Math.max(...xs).toFixed(2)})`;
 function cpuLine(label, shares) {
@@ -160,7 +167,7 @@ function cpuLine(label, shares) {
 // A screen's figures over the floor's of the same rounds: the ratio of the
 // medians, and the spread of the rounds' own ratios.
 function ratioLine(label, shares, floors) {
-  const parts = kinds.slice(0, 2).map(([kind, name]) => {
+  const parts = kinds.slice(0, 3).map(([kind, name]) => {
     const ratios = shares.map((s, i) => s[kind] / floors[i][kind]);
     const ofMedians = median(shares.map((s) => s[kind])) / median(floors.map((s) => s[kind]));
     return `${name} ${ofMedians.toFixed(2)}× (rounds ${Math.min(...ratios).toFixed(2)}–${Math.max(...ratios).toFixed(2)})`;
