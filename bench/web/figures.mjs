@@ -7,10 +7,12 @@
 //     title's stars twinkle, against a bare canvas of the title's size and scale that changes a pixel each
 //     animation frame (the floor: what any canvas animated at the display's
 //     rate costs), by turns in rounds, min / median / max and as ratios;
+//     the title again once it has run a while (--settle-s more);
 //   - key to canvas: from a key event's time stamp to the end of the first
 //     present after the machine took it in, on the warm-up's keyboard and on
 //     the falling line (its first line typed right).
-// Usage: node bench/web/figures.mjs [BUILD_DIR] [--loads N] [--cpu-s S] [--rounds N] [--keys N]
+// Usage: node bench/web/figures.mjs [BUILD_DIR] [--loads N] [--cpu-s S] [--settle-s S] [--rounds N]
+//        [--keys N]
 import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
 import http from "node:http";
@@ -33,6 +35,7 @@ const loads = option("--loads", 10);
 const cpuS = option("--cpu-s", 10);
 const rounds = option("--rounds", 3);
 const keyCount = option("--keys", 60);
+const settleS = option("--settle-s", 25);
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 const median = (xs) => {
@@ -200,7 +203,7 @@ async function titleCanvas(page) {
   });
 }
 {
-  const floors = [], welcomes = [], titles = [];
+  const floors = [], welcomes = [], titles = [], settled = [];
   // The bare canvas takes the title's size from a look at it first.
   const look = await open(base);
   let size = await titleCanvas(look);
@@ -213,6 +216,12 @@ async function titleCanvas(page) {
     welcomes.push(await cpu());
     size = await titleCanvas(page);
     titles.push(await cpu());
+    // The same title once the browser's start-up work is done: the
+    // renderer's worker threads (ThreadPoolForeground) take 1–2 % of a core
+    // for a while after the page's start (the WebAssembly compiled anew,
+    // most likely), which a bare canvas has none of, and nothing 40 s on.
+    await sleep(settleS * 1000);
+    settled.push(await cpu());
     // The last round's page goes on to the keys.
     if (round < rounds - 1) await page.close();
     else lastPage = page;
@@ -222,6 +231,8 @@ async function titleCanvas(page) {
   cpuLine("welcome notice (text screen, key read)", welcomes);
   cpuLine("title prompt (stars twinkling)", titles);
   ratioLine("title prompt", titles, floors);
+  cpuLine(`title prompt, ${cpuS + settleS} s later`, settled);
+  ratioLine(`title prompt, ${cpuS + settleS} s later`, settled, floors);
 }
 {
   const page = lastPage;
