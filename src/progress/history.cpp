@@ -200,8 +200,9 @@ history_entry entry_from(const json& j) {
 // Builds a history line's JSON value as the library's own parser would, but
 // refuses what the fast reader of the reports (stats.cpp) refuses too, so
 // that both readers take the same lines: a key twice in one object (one
-// reader would keep its first value, the other its last) and an integer too
-// long for 64 bits (which the library would quietly read as a fraction).
+// reader would keep its first value, the other its last), an integer too
+// long for 64 bits (which the library would quietly read as a fraction) and
+// nesting deeper than the fast reader goes.
 class line_builder final : public nlohmann::json_sax<json> {
 public:
     explicit line_builder(json* root) : root_(root) {}
@@ -250,6 +251,7 @@ private:
         return true;
     }
     bool open(json&& container) {
+        if (open_.size() >= max_depth) return refuse("more than 1024 levels of nesting");
         json* at = place();
         *at = std::move(container);
         open_.push_back(at);  // an open container's own place moves no more
@@ -263,6 +265,9 @@ private:
         error = why;
         return false;
     }
+
+    // The fast reader's limit, so that both refuse the same deep lines.
+    static constexpr std::size_t max_depth = 1024;
 
     json* root_;
     json* slot_ = nullptr;

@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <set>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace progress {
 
@@ -93,17 +95,13 @@ bool import_history(const history_place& place, const std::string& path, import_
         *error = path + ": cannot be read: " + std::strerror(errno);
         return false;
     }
-    // Held from the history's read to the append: two imports at once would
-    // each find a game missing and both append it.
-    history_lock lock(place);
-    if (!lock.error().empty()) {
-        *error = lock.error();
-        return false;
-    }
-    std::set<std::string> known;
-    for (const history_entry& entry : read_history(place).entries) known.insert(game_identity(entry));
-
-    std::string added;  // the new lines, each ended
+    // The records and texts are stored as they come, and the games' lines
+    // kept aside: the history is locked only to find which are new and to
+    // append them, so that a game ending meanwhile waits for no bundle.
+    struct game_line {
+        std::string line, identity;
+    };
+    std::vector<game_line> games;
     std::string line;
     std::size_t number = 0;
     auto problem = [&](const std::string& cause) {
@@ -150,16 +148,30 @@ bool import_history(const history_place& place, const std::string& path, import_
             problem("left out: " + cause);
             continue;
         }
-        if (!known.insert(game_identity(entry)).second) {
-            ++report->known;
-            continue;
-        }
-        added += line + "\n";
-        ++report->added;
+        games.push_back({line, game_identity(entry)});
     }
     if (in.bad()) {
         *error = path + ": cannot be read: " + std::strerror(errno);
         return false;
+    }
+
+    // Held from the history's read to the append: two imports at once would
+    // each find a game missing and both append it.
+    history_lock lock(place);
+    if (!lock.error().empty()) {
+        *error = lock.error();
+        return false;
+    }
+    std::set<std::string> known;
+    for (const history_entry& entry : read_history(place).entries) known.insert(game_identity(entry));
+    std::string added;  // the new lines, each ended
+    for (const game_line& game : games) {
+        if (!known.insert(game.identity).second) {
+            ++report->known;
+            continue;
+        }
+        added += game.line + "\n";
+        ++report->added;
     }
     if (added.empty()) return true;
     added.pop_back();  // the append ends the last line itself

@@ -147,6 +147,11 @@ void history_keeper::keep(history_entry& entry) {
 
 std::string history_keeper::finish() {
     if (watcher_ != nullptr) {
+        // The machine may go on opening and listing files after the history
+        // is finished: its hooks must not reach the freed watcher.
+        pc::machine_config& config = pc::the_machine().config;
+        config.file_opened = nullptr;
+        config.directory_listed = nullptr;
         set_game_observer(nullptr);
         watcher_.reset();
     }

@@ -39,6 +39,13 @@ good_lines fixture_lines() {
     return lines;
 }
 
+// An array in an array ... levels deep.
+nlohmann::ordered_json nested(int levels) {
+    nlohmann::ordered_json value = nlohmann::ordered_json::array();
+    for (int i = 1; i < levels; ++i) value = nlohmann::ordered_json::array({value});
+    return value;
+}
+
 std::string edited(const std::string& line, const std::function<void(ordered&)>& edit) {
     ordered j = ordered::parse(line);
     edit(j);
@@ -195,6 +202,13 @@ TEST(HistoryReaders, TakeAndRefuseTheSameLines) {
         {"guided, a pct a string", guided([](ordered& j) { j["lines"][0]["pct"] = "x"; }), false},
         {"an integer too long for any int",
          replaced(d, "\"start_s\":9.3", "\"start_s\":100000000000000000000000"), false},
+
+        // Nesting: the line itself is one level, an unknown field's arrays
+        // the rest; 1,024 levels in all are read, one more is not.
+        {"an unknown field 1,024 levels deep in all", drill([](ordered& j) { j["later"] = nested(1023); }),
+         true},
+        {"an unknown field 1,025 levels deep in all", drill([](ordered& j) { j["later"] = nested(1024); }),
+         false},
 
         // Trailing garbage, and JSON that is no object.
         {"a word after the object", d + " x", false},

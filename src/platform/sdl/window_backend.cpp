@@ -310,13 +310,16 @@ bool window_backend::pump() {
     // queued is all taken below: an empty queue needs no look.
     if (sdl_queue_empty_ && arrived_.empty()) return false;
     SDL_Event event;
+    // Marked empty before the events are taken, not after: a full-screen
+    // switch taken in below queues window events of its own, and marks the
+    // queue again.
+    sdl_queue_empty_ = true;
     // The window's own events (close, resize, exposure) at once, whatever
     // keys wait before them.
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_SYSWMEVENT) == 1) handle(event);
     // Every keyboard event is taken in as it comes, and what the BIOS
     // buffer will have no room for is dropped then.
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_LASTEVENT) == 1) handle(event);
-    sdl_queue_empty_ = true;
     // One change to the keyboard (a key or a shift change) per millisecond
     // of machine time: a program that reads a key and then the shift flags
     // sees the flags of that key's moment, even when the host hands over a
@@ -352,7 +355,10 @@ bool window_backend::wait_host(std::uint64_t until_wall_us) {
         if (x_epoll_ >= 0) {
             epoll_event event{};
             ready = epoll_pwait2(x_epoll_, &event, 1, &timeout, nullptr);
-            if (ready < 0 && errno == ENOSYS) {  // a kernel before 5.11
+            // A kernel before 5.11 has no such call, and a sandbox may
+            // refuse it: either way the wait falls back to ppoll for good,
+            // rather than failing at once frame after frame.
+            if (ready < 0 && errno != EINTR) {
                 ::close(x_epoll_);
                 x_epoll_ = -1;
             }
