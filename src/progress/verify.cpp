@@ -380,8 +380,9 @@ verify_report verify_history(const history_place& place, const game_main& game, 
         }
         if (const std::string* outside = file_outside_folder(entry)) {
             report.findings.push_back(
-                {line, "its game opened " + quoted(*outside) +
-                           " from another folder; a replay reads only the files of its own"});
+                {line,
+                 "its game opened " + quoted(*outside) +
+                     ", a name with a folder or a drive; a replay reads only the files of its own folder"});
             continue;
         }
         auto [at, added] = job_of.emplace(entry.record, jobs.size());

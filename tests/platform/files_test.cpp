@@ -146,8 +146,9 @@ TEST_F(Files, AMachineConfinedToItsFolderFindsNothingOutsideIt) {
         // A search there lists nothing either, at the cost of a miss.
         const std::string folder = c.name.substr(0, c.name.find_last_of("\\:") + 1);
         EXPECT_EQ(found((folder + "*.DAT").c_str()).empty(), !c.found);
-        if (!c.found)
+        if (!c.found) {
             EXPECT_EQ(reading_cost_us(c.name.c_str(), config_), reading_cost_us("NONE.DAT", config_));
+        }
     }
 }
 

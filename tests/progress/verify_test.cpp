@@ -336,7 +336,7 @@ TEST_F(VerifyListing, AFileChosenInAnotherFolderIsNamedAndNotRead) {
     std::transform(dos_name.begin(), dos_name.end(), dos_name.begin(), ::toupper);
     ASSERT_TRUE(kept["files"].contains(dos_name)) << kept.dump();
     expect_findings(verify(),
-                    {{1, "its game opened " + nlohmann::json(dos_name).dump() + " from another folder"}});
+                    {{1, "its game opened " + nlohmann::json(dos_name).dump() + ", a name with a folder"}});
     EXPECT_TRUE(fs::is_empty(replays_));
 
     // Edited to name the file as though it were in the game's folder, the line
