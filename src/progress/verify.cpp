@@ -315,9 +315,12 @@ const std::string& text_problem(const history_place& place, const std::string& h
     return at->second;
 }
 
-// A name as a JSON string, a stray byte replaced: a history line is a file
-// anyone can edit.
+// A name in double quotes as it is, or, when it holds a quote or a byte
+// outside printable ASCII, as a JSON string (a stray byte replaced): a
+// history line is a file anyone can edit.
 std::string quoted(const std::string& name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E && c != '"'; }))
+        return "\"" + name + "\"";
     return json(name).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

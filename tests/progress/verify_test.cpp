@@ -335,8 +335,7 @@ TEST_F(VerifyListing, AFileChosenInAnotherFolderIsNamedAndNotRead) {
     std::string dos_name = answer + ".DAT";
     std::transform(dos_name.begin(), dos_name.end(), dos_name.begin(), ::toupper);
     ASSERT_TRUE(kept["files"].contains(dos_name)) << kept.dump();
-    expect_findings(verify(),
-                    {{1, "its game opened " + nlohmann::json(dos_name).dump() + ", a name with a folder"}});
+    expect_findings(verify(), {{1, "its game opened \"" + dos_name + "\", a name with a folder"}});
     EXPECT_TRUE(fs::is_empty(replays_));
 
     // Edited to name the file as though it were in the game's folder, the line
