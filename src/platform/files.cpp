@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/file_names.h"
 #include "platform/internal.h"
 
 namespace fs = std::filesystem;
@@ -58,32 +59,31 @@ bool same_name(const std::string& a, const std::string& b) {
            });
 }
 
-// The host entry of dir whose name equals part without regard to case: the
-// exact name if it exists, else the first such name in name order.
+// The host entry of dir that part finds (see file_names.h).
 bool find_entry(const fs::path& dir, const std::string& part, fs::path* found) {
     std::error_code error;
     if (fs::exists(dir / part, error)) {
         *found = dir / part;
         return true;
     }
-    // DOS reads a final dot as an empty extension: "LESSON." names LESSON.
-    const std::string bare =
-        part.size() > 1 && part.back() == '.' && part != ".." ? part.substr(0, part.size() - 1) : part;
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir, error)) {
-        const std::string name = entry.path().filename().string();
-        if (same_name(name, part) || same_name(name, bare)) names.push_back(name);
+        std::string name = entry.path().filename().string();
+        if (finds_entry(part, name)) names.push_back(std::move(name));
     }
-    if (names.empty()) return false;
-    *found = dir / *std::min_element(names.begin(), names.end());
+    const std::string* name = entry_found(part, names);
+    if (name == nullptr) return false;
+    *found = dir / *name;
     return true;
+}
+
+bool has_drive(const std::string& path) {
+    return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
 }
 
 std::vector<std::string> split_dos_path(const std::string& path, bool* absolute) {
     std::string rest = path;
-    if (rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
-        rest.erase(0, 2);  // the one drive is the host's file system
-    }
+    if (has_drive(rest)) rest.erase(0, 2);  // the one drive is the host's file system
     *absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
     std::vector<std::string> parts;
     std::string part;
@@ -118,15 +118,23 @@ bool resolve_parts_from(const fs::path& working_dir, const std::vector<std::stri
     return true;
 }
 
-bool resolve_parts(const std::vector<std::string>& parts, bool absolute, fs::path* out) {
-    return resolve_parts_from(the_machine().config.working_dir, parts, absolute, out);
+// Resolves the DOS path's directory parts on this machine; false when one is
+// missing, or, on a machine confined to its current folder, when the path
+// leaves it (a drive, the root or a ".." part), as though it were missing.
+bool resolve_parts(const std::string& dos_path, const std::vector<std::string>& parts, bool absolute,
+                   fs::path* out) {
+    const machine_config& config = the_machine().config;
+    if (config.confined_to_working_dir &&
+        (absolute || has_drive(dos_path) || std::find(parts.begin(), parts.end(), "..") != parts.end()))
+        return false;
+    return resolve_parts_from(config.working_dir, parts, absolute, out);
 }
 
 bool resolve_dos_path(const char* name, fs::path* out) {
     bool absolute = false;
     const std::vector<std::string> parts = split_dos_path(name, &absolute);
     if (parts.empty()) return false;
-    return resolve_parts(parts, absolute, out);
+    return resolve_parts(name, parts, absolute, out);
 }
 
 bool is_ordinary_file(const fs::path& path) {
@@ -163,13 +171,6 @@ bool name_matches(const std::string& pattern, const std::string& name) {
     const auto [pattern_base, pattern_ext] = split_name(pattern, true);
     const auto [name_base, name_ext] = split_name(name, false);
     return part_matches(pattern_base, name_base) && part_matches(pattern_ext, name_ext);
-}
-
-// A host name a DOS program can list and have typed back: not hidden, not too
-// long for a DOS path, and printable ASCII throughout.
-bool listable_name(const std::string& name) {
-    return !name.empty() && name[0] != '.' && name.size() <= static_cast<std::size_t>(ff_name_max_chars) &&
-           std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
 // Name order without regard to case, the exact names breaking a tie.
@@ -218,6 +219,17 @@ bool refill(FILE* file) {
 }
 
 }  // namespace
+
+bool listable_name(const std::string& name) {
+    return !name.empty() && name[0] != '.' && name.size() <= static_cast<std::size_t>(ff_name_max_chars) &&
+           std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E && c != '/'; });
+}
+
+bool finds_entry(const std::string& part, const std::string& host_name) {
+    // DOS reads a final dot as an empty extension: "LESSON." names LESSON.
+    const bool final_dot = part.size() > 1 && part.back() == '.' && part != "..";
+    return same_name(host_name, part) || (final_dot && same_name(host_name, part.substr(0, part.size() - 1)));
+}
 
 namespace detail {
 void reset_files() {
@@ -314,7 +326,7 @@ int findfirst(const char* pattern, ffblk* record, int /*attributes*/) {
     const std::vector<std::string> parts = split_dos_path(dir_part, &absolute);
     fs::path dir;
     const auto& listed = the_machine().config.directory_listed;
-    if (name_part.empty() || !resolve_parts(parts, absolute, &dir)) {
+    if (name_part.empty() || !resolve_parts(dir_part, parts, absolute, &dir)) {
         if (listed) listed(pattern, {});
         return -1;
     }

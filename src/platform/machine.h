@@ -42,6 +42,11 @@ struct machine_config {
     adapter detected = adapter::vga;
     // Host directory that stands for the DOS current directory.
     std::string working_dir = ".";
+    // The file services find nothing outside working_dir: a name with a
+    // drive, from the root or with a ".." part is not there, as a missing
+    // file is not (at the same cost). A replay's proof reads no host file
+    // but those laid out for it.
+    bool confined_to_working_dir = false;
     // Calendar seconds that time() starts from, and the BIOS tick count at start.
     std::int32_t start_time_s = 567'993'600;  // 1988-01-01 00:00:00 UTC
     std::int32_t start_ticks = 0;

@@ -4,7 +4,6 @@
 #include "progress/verify.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/file_names.h"
 #include "platform/headless/simulation.h"
 #include "platform/record.h"
 #include "progress/game_watcher.h"
@@ -55,44 +55,34 @@ bool searches_current_folder(const std::string& dos_template) {
     return dos_template.find_first_of("/\\:") == std::string::npos;
 }
 
-// A name a search can have listed (a visible host name of printable ASCII
-// that a DOS path holds), without a drive or a folder: the only names a
-// replay lays out. A history line is a file anyone can edit.
-bool listed_file_name(const std::string& name) {
-    constexpr std::size_t longest_dos_path = 79;
-    return !name.empty() && name.size() <= longest_dos_path && name[0] != '.' &&
-           std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; }) &&
-           name.find_first_of("/\\:") == std::string::npos;
-}
-
 // The first name the line's searches of the current folder listed that no
-// search can have listed; null when there is none.
+// search can have listed (see pc::listable_name): the only names a replay
+// lays out, and a history line is a file anyone can edit. Null when there is
+// none.
 const std::string* unlisted_name(const history_entry& entry) {
     for (const listing_entry& listing : entry.listed) {
         if (!searches_current_folder(listing.dos_template)) continue;
         for (const std::string& name : listing.names)
-            if (!listed_file_name(name)) return &name;
+            if (!pc::listable_name(name)) return &name;
     }
     return nullptr;
 }
 
-bool same_name(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
+// The first file the line's games opened by a name with a drive or a folder
+// (a practice file chosen elsewhere on the disk): the replay's machine finds
+// only the files of its own folder. Null when there is none.
+const std::string* file_outside_folder(const history_entry& entry) {
+    for (const auto& [name, hash] : entry.files)
+        if (!plain_name(name)) return &name;
+    return nullptr;
 }
 
 // Where in the replay's folder the text the game opened as name goes: the
-// listed name that the machine's open finds for it (the exact one, else the
-// first in name order that differs only in case, "LESSON." naming LESSON),
-// so that the folder holds each listed name once; otherwise the name itself.
+// listed name that the machine's open finds for it, so that the folder holds
+// each listed name once; otherwise the name itself.
 std::string placed_name(const std::string& name, const std::set<std::string>& listed) {
-    if (listed.count(name) != 0) return name;
-    const std::string bare = name.size() > 1 && name.back() == '.' ? name.substr(0, name.size() - 1) : name;
-    for (const std::string& candidate : listed)
-        if (same_name(candidate, name) || same_name(candidate, bare)) return candidate;
-    return name;
+    const std::string* found = pc::entry_found(name, listed);
+    return found != nullptr ? *found : name;
 }
 
 // Lays out the replay's folder: every name the run's searches listed, empty
@@ -102,7 +92,7 @@ void lay_out(const std::string& folder, const history_place& place, const replay
     for (const std::string& name : job.listed) std::ofstream(folder + "/" + name, std::ios::binary);
     for (const auto& [name, hash] : job.files) {
         std::string bytes;
-        if (!plain_name(name) || !read_whole_file(place.texts_dir() + "/" + hash, &bytes)) continue;
+        if (!read_whole_file(place.texts_dir() + "/" + hash, &bytes)) continue;
         std::ofstream(folder + "/" + placed_name(name, job.listed), std::ios::binary) << bytes;
     }
 }
@@ -131,6 +121,7 @@ replay_outcome replay(const history_place& place, const replay_job& job, const g
     opts.trace = false;  // the watcher hears what the game reports
     opts.idle_s = 1;
     opts.machine.working_dir = folder;
+    opts.machine.confined_to_working_dir = true;  // a record may name any host path
     opts.machine.capture_stdout = true;
     if (record.start_time_s) opts.machine.start_time_s = *record.start_time_s;
     if (record.start_ticks) opts.machine.start_ticks = *record.start_ticks;
@@ -324,6 +315,15 @@ const std::string& text_problem(const history_place& place, const std::string& h
     return at->second;
 }
 
+// A name in double quotes as it is, or, when it holds a quote or a byte
+// outside printable ASCII, as a JSON string (a stray byte replaced): a
+// history line is a file anyone can edit.
+std::string quoted(const std::string& name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E && c != '"'; }))
+        return "\"" + name + "\"";
+    return json(name).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 unsigned core_count() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : cores;
@@ -377,8 +377,15 @@ verify_report verify_history(const history_place& place, const game_main& game, 
             continue;
         }
         if (const std::string* misnamed = unlisted_name(entry)) {
-            const std::string shown = json(*misnamed).dump(-1, ' ', false, json::error_handler_t::replace);
-            report.findings.push_back({line, "its listing names " + shown + ", which is no plain file name"});
+            report.findings.push_back(
+                {line, "its listing names " + quoted(*misnamed) + ", which is no plain file name"});
+            continue;
+        }
+        if (const std::string* outside = file_outside_folder(entry)) {
+            report.findings.push_back(
+                {line,
+                 "its game opened " + quoted(*outside) +
+                     ", a name with a folder or a drive; a replay reads only the files of its own folder"});
             continue;
         }
         auto [at, added] = job_of.emplace(entry.record, jobs.size());

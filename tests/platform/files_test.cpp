@@ -2,6 +2,7 @@
 // text-mode reads, and directory searches with DOS wildcards.
 #include "platform/files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -118,6 +119,37 @@ TEST_F(Files, PathsMatchEachPartWithoutRegardToCase) {
     EXPECT_EQ(pieces("C:LESSONS\\WEEK1\\..\\WEEK1\\.\\INTRO.DAT", 80).size(), 1u);
     write("plain", "x\n");
     EXPECT_EQ(pieces("PLAIN.", 80).size(), 1u);  // a final dot is an empty extension
+}
+
+TEST_F(Files, AMachineConfinedToItsFolderFindsNothingOutsideIt) {
+    write("inside/lesson.dat", "in\n");
+    write("inside/sub/deep.dat", "deep\n");
+    write("outside.dat", "out\n");  // beside the folder: found by "..", a drive or the root
+    config_.working_dir = (dir_ / "inside").string();
+    std::string root = (dir_ / "outside.dat").string();
+    std::replace(root.begin(), root.end(), '/', '\\');
+    struct lookup {
+        std::string name;
+        bool found;
+    };
+    const lookup cases[] = {
+        {"LESSON.DAT", true},       {"SUB\\DEEP.DAT", true},        {".\\LESSON.DAT", true},
+        {"..\\OUTSIDE.DAT", false}, {"SUB\\..\\LESSON.DAT", false}, {root, false},
+        {"C:" + root, false},       {"C:LESSON.DAT", false},
+    };
+    for (const lookup& c : cases) {
+        SCOPED_TRACE(c.name);
+        config_.confined_to_working_dir = false;
+        EXPECT_EQ(pieces(c.name.c_str(), 80).size(), 1u);
+        config_.confined_to_working_dir = true;
+        EXPECT_EQ(pieces(c.name.c_str(), 80).size(), c.found ? 1u : 0u);
+        // A search there lists nothing either, at the cost of a miss.
+        const std::string folder = c.name.substr(0, c.name.find_last_of("\\:") + 1);
+        EXPECT_EQ(found((folder + "*.DAT").c_str()).empty(), !c.found);
+        if (!c.found) {
+            EXPECT_EQ(reading_cost_us(c.name.c_str(), config_), reading_cost_us("NONE.DAT", config_));
+        }
+    }
 }
 
 TEST_F(Files, OnlyReadingOfOrdinaryFilesIsOffered) {

@@ -2,6 +2,8 @@
 // records, and each kind of damage is named by its line.
 #include "progress/verify.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -226,28 +228,11 @@ protected:
         fs::create_directory(folder);
         fs::copy_file(GOLDEN_DIR "/GOLDEN.DAT", folder + "/GOLDEN.DAT");
         fs::copy_file(GOLDEN_DIR "/SECOND.DAT", folder + "/second.dat");
-        for (const char* other : {"ALPHA.DAT", "Notes.dat", "ZED.DAT"})
+        // A drive letter and a '\' are part of a host name.
+        for (const char* other : {"ALPHA.DAT", "Notes.dat", "ZED.DAT", "A:B.DAT", "BACK\\SLASH.DAT"})
             std::ofstream(folder + "/" + other) << "x\n";
-        std::ofstream(scratch_ + "/play.txt") << "every 0us\n"
-                                                 "at 0.000005s key 0x1C0D\n"
-                                                 "at 7.100130s key 0x2D78\n"
-                                                 "at 8.200129s key 0x011B\n"
-                                                 "at 9.300149s key 0x0231\n"  // 1: the chooser
-                                                 "every 150ms\n"
-                                                 "wait 1s\n"
-                                                 "type \"second\\r\"\n"
-                                                 "wait 2s\n"
-                                                 "type \"2\"\n"
-                                                 "wait 2s\n"
-                                                 "type \"home row keys\\r\"\n"
-                                                 "wait 3s\n"
-                                                 "type \"n\"\n";
         place_.dir = scratch_ + "/history";
-        const std::string command = std::string(DRIFTKEY_SIM) + " --dir " + folder + " --script " + scratch_ +
-                                    "/play.txt --history " + place_.dir + " -- GOLDEN.DAT >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        lines_ = history_lines(place_);
-        ASSERT_EQ(lines_.size(), 1u);
+        play("second");
         // The replays' scratch folders go here, where the test sees what
         // they leave.
         replays_ = scratch_ + "/replays";
@@ -262,6 +247,35 @@ protected:
         else
             ::unsetenv("TMPDIR");
         fs::remove_all(scratch_);
+    }
+
+    // Keeps a game of the practice file the chooser is answered with, alone
+    // in the history.
+    void play(const std::string& answer) {
+        fs::remove_all(place_.dir);
+        std::ofstream(scratch_ + "/play.txt", std::ios::trunc)
+            << "every 0us\n"
+               "at 0.000005s key 0x1C0D\n"
+               "at 7.100130s key 0x2D78\n"
+               "at 8.200129s key 0x011B\n"
+               "at 9.300149s key 0x0231\n"  // 1: the chooser
+               "every 150ms\n"
+               "wait 1s\n"
+               "type \""
+            << answer
+            << "\\r\"\n"
+               "wait 2s\n"
+               "type \"2\"\n"
+               "wait 2s\n"
+               "type \"home row keys\\r\"\n"
+               "wait 3s\n"
+               "type \"n\"\n";
+        const std::string command = std::string(DRIFTKEY_SIM) + " --dir " + scratch_ + "/lessons --script " +
+                                    scratch_ + "/play.txt --history " + place_.dir +
+                                    " -- GOLDEN.DAT >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        lines_ = history_lines(place_);
+        ASSERT_EQ(lines_.size(), 1u);
     }
 
     progress::verify_report verify() { return progress::verify_history(place_, driftkey::driftkey_main, 1); }
@@ -281,7 +295,7 @@ TEST_F(VerifyListing, TheChoosersListingIsKeptAndLaidOutForTheReplay) {
     const nlohmann::json kept = line();
     EXPECT_EQ(kept["file"], "SECOND.DAT");
     EXPECT_EQ(kept["listed"], nlohmann::json::parse(R"([{"template":"*.DAT","names":
-        ["ALPHA.DAT","GOLDEN.DAT","Notes.dat","second.dat","ZED.DAT"]}])"));
+        ["A:B.DAT","ALPHA.DAT","BACK\\SLASH.DAT","GOLDEN.DAT","Notes.dat","second.dat","ZED.DAT"]}])"));
     const progress::verify_report report = verify();
     EXPECT_TRUE(report.ok()) << report.findings.front().message;
     EXPECT_EQ(report.reproduced, 1u);
@@ -295,8 +309,8 @@ TEST_F(VerifyListing, TheChoosersListingIsKeptAndLaidOutForTheReplay) {
 }
 
 TEST_F(VerifyListing, AListedNameThatIsNoPlainFileNameIsRefused) {
-    for (const char* name : {"../ESCAPE.DAT", "..", "", "C:ESCAPE.DAT", "SUB/ESCAPE.DAT", "SUB\\ESCAPE.DAT",
-                             ".HIDDEN.DAT", "TAB\tNAME.DAT"}) {
+    for (const char* name :
+         {"../ESCAPE.DAT", "..", ".", "", "/ESCAPE.DAT", "SUB/ESCAPE.DAT", ".HIDDEN.DAT", "TAB\tNAME.DAT"}) {
         nlohmann::json edited = line();
         edited["listed"][0]["names"][0] = name;
         write_lines(place_, {edited.dump()});
@@ -304,4 +318,31 @@ TEST_F(VerifyListing, AListedNameThatIsNoPlainFileNameIsRefused) {
     }
     // No replay ran, so nothing was laid out anywhere.
     EXPECT_TRUE(fs::is_empty(replays_));
+}
+
+TEST_F(VerifyListing, AFileChosenInAnotherFolderIsNamedAndNotRead) {
+    // The player answers the chooser with a file of another folder, which
+    // stays on the disk with the same text as the game read.
+    const std::string outside = scratch_ + "/outside";
+    fs::create_directory(outside);
+    fs::copy_file(GOLDEN_DIR "/SECOND.DAT", outside + "/SECOND.DAT");
+    std::string answer = outside + "/second";
+    std::replace(answer.begin(), answer.end(), '/', '\\');
+    std::string typed;
+    for (char c : answer) typed += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    play(typed);
+    nlohmann::json kept = line();
+    std::string dos_name = answer + ".DAT";
+    std::transform(dos_name.begin(), dos_name.end(), dos_name.begin(), ::toupper);
+    ASSERT_TRUE(kept["files"].contains(dos_name)) << kept.dump();
+    expect_findings(verify(), {{1, "its game opened \"" + dos_name + "\", a name with a folder"}});
+    EXPECT_TRUE(fs::is_empty(replays_));
+
+    // Edited to name the file as though it were in the game's folder, the line
+    // is replayed, and the replay's machine does not find the outside file
+    // its record types: the game never starts.
+    kept["files"]["SECOND.DAT"] = kept["files"][dos_name];
+    kept["files"].erase(dos_name);
+    write_lines(place_, {kept.dump()});
+    expect_findings(verify(), {{1, "has no game that starts at"}});
 }
