@@ -518,10 +518,12 @@ describe("the page's progress", () => {
     await sleep(2200);
     await page.keyboard.type("gio on", { delay: 120 });
     await page.keyboard.press("Enter");
-    await sleep(3000);
+    // The game is kept as its report is shown, just before the question:
+    // an N struck before that (a loaded machine's page running late) would
+    // be a key of the drill's, and the question would wait for ever.
+    await page.waitForFunction((k) => window.driftkey.historyKept > k, { timeout: 10000 }, kept);
     await page.keyboard.press("KeyN");
     await page.waitForFunction(() => window.driftkey.status !== null, { timeout: 10000 });
-    await page.waitForFunction((k) => window.driftkey.historyKept > k, { timeout: 5000 }, kept);
   }
   const storedHistory = (page) => page.evaluate(async () => {
     const h = (await driftkeyStorage.get("driftkey.history")) || {};
