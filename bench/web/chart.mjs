@@ -9,12 +9,13 @@
 // Usage: node bench/web/chart.mjs [BUILD_DIR] [--games N,N,...] [--redraws R]
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
-import http from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { gzipSync } from "node:zlib";
+
+import { servePage } from "./serve.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const require = createRequire(join(root, "tests/web/package.json"));
@@ -36,19 +37,8 @@ const median = (xs) => {
 };
 const ms = (x) => `${x.toFixed(1)} ms`;
 
-const server = http.createServer((request, response) => {
-  const name = new URL(request.url, "http://localhost").pathname.replace(/^\/+/, "") || "index.html";
-  let body = null;
-  try {
-    body = readFileSync(join(pageDir, name));
-  } catch {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, { "content-type": name.endsWith(".html") ? "text/html" : "text/javascript" }).end(body);
-});
-await new Promise((done) => server.listen(0, "127.0.0.1", done));
-const base = `http://127.0.0.1:${server.address().port}/index.html`;
+const { server, origin } = await servePage(pageDir);
+const base = `${origin}/index.html`;
 
 const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || "/usr/bin/chromium",

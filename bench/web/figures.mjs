@@ -15,10 +15,11 @@
 //        [--keys N]
 import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
-import http from "node:http";
 import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+
+import { servePage } from "./serve.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const require = createRequire(join(root, "tests/web/package.json"));
@@ -75,24 +76,7 @@ const barePage = `<!DOCTYPE html>
   requestAnimationFrame(frame);
 </script></body></html>`;
 
-const server = http.createServer((request, response) => {
-  const name = new URL(request.url, "http://localhost").pathname.replace(/^\/+/, "") || "index.html";
-  if (name === "bare.html") {
-    response.writeHead(200, { "content-type": "text/html" }).end(barePage);
-    return;
-  }
-  const type = name.endsWith(".html") ? "text/html" : "text/javascript";
-  let body = null;
-  try {
-    body = readFileSync(join(pageDir, name));
-  } catch {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, { "content-type": type }).end(body);
-});
-await new Promise((done) => server.listen(0, "127.0.0.1", done));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const { server, origin } = await servePage(pageDir, { "bare.html": barePage });
 const base = `${origin}/index.html`;
 
 let lastPage = null;
